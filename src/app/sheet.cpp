@@ -1,0 +1,153 @@
+#include "app/sheet.h"
+
+#include "net/messages.h"
+#include "platform/program_folder.h"
+#include "platform/prompter.h"
+#include "platform/settings_store.h"
+#include "resources/icons.h"
+#include "resources/strings.h"
+
+#include <QPushButton>
+#include <QTabBar>
+
+CSheet::CSheet(QWidget* parent) : CPropertySheet(kSheetCaption, parent) {
+    m_overture.SetSourceName("Overture");
+    m_lycos.SetSourceName("Lycos");
+    m_teoma.SetSourceName("Teoma");
+    m_overtureUk.SetSourceName("Overture UK");
+
+    const bool bFirstTime = Profile().GetProfileInt("Settings", "First Time", 1) != 0;
+    Profile().WriteProfileInt("Settings", "First Time", 0);
+
+    if (bFirstTime)
+        AddPage(&m_help);
+    AddPage(&m_overture);
+    AddPage(&m_overtureUk);
+    AddPage(&m_lycos);
+    AddPage(&m_teoma);
+    AddPage(&m_linkPop);
+    AddPage(&m_sitePop);
+    AddPage(&m_kpad);
+    AddPage(&m_options);
+    if (!bFirstTime)
+        AddPage(&m_help);
+    AddPage(&m_about);
+
+    m_icon = AppIcon();
+    Profile().WriteProfileInt("Settings", "GoTo Backup URL", 0);
+}
+
+CSheet::~CSheet() = default;
+
+bool CSheet::OnInitDialog() {
+    CPropertySheet::OnInitDialog();
+
+    const int first = GetTabText(0).substr(0, 100) == "Overture" ? 0 : 1;
+    static const char* const names[] = {"Overture", "Ov.UK", "Lycos", "Teoma"};
+    for (int i = 0; i < 4; ++i)
+        SetTabText(first + i, names[i]);
+
+    setWindowIcon(m_icon);
+
+    // Two buttons at the right end of the row: "&Quit", then "&Tray".
+    AddButton("&Tray", ID_MINIMIZE_TO_TRAY);
+    AddButton("&Quit", ID_EXIT);
+
+    m_bTrayCreated = m_tray.Create(
+        this, [this](int id) { OnCommand(id); }, kSheetCaption, m_icon, IDR_TRAY);
+    if (!m_bTrayCreated)
+        return true;
+    m_tray.SetMenuDefaultItem(0, true);
+    m_tray.HideIcon();
+    if (Profile().GetProfileInt("Settings", "Minimize", 0) != 0)
+        PostCommand(ID_MINIMIZE_TO_TRAY);
+    return true;
+}
+
+bool CSheet::IsLookupPage(const CPropertyPage* page) const {
+    return page == &m_overture || page == &m_overtureUk || page == &m_lycos || page == &m_teoma ||
+           page == &m_linkPop || page == &m_sitePop;
+}
+
+CKeywordPage* CSheet::ActiveKeywordPage() const {
+    CPropertyPage* page = GetActivePage();
+    for (const CKeywordPage* k : {&m_overture, &m_overtureUk, &m_lycos, &m_teoma})
+        if (page == k)
+            return const_cast<CKeywordPage*>(k);
+    return nullptr;
+}
+
+void CSheet::OnOK() {
+    CPropertyPage* page = GetActivePage();
+    if (page && IsLookupPage(page))
+        page->PostCommand(IDC_GO);
+}
+
+bool CSheet::OnCommand(int id) {
+    switch (id) {
+    case ID_MINIMIZE_TO_TRAY:
+        OnMinimizeToTray();
+        return true;
+    case ID_SHOW:
+        OnShow();
+        return true;
+    case ID_EXIT:
+        OnExit();
+        return true;
+    case ID_HELP_FILE:
+        OnHelpFile();
+        return true;
+    default:
+        return CPropertySheet::OnCommand(id);
+    }
+}
+
+void CSheet::OnMinimizeToTray() {
+    // Without a tray nothing could bring a hidden window back: minimise it instead.
+    if (!m_tray.IsEnabled()) {
+        showMinimized();
+        return;
+    }
+    m_tray.ShowIcon();
+    hide();
+}
+
+void CSheet::OnShow() {
+    showNormal();
+    raise();
+    activateWindow();
+    m_tray.HideIcon();
+}
+
+void CSheet::OnExit() {
+    PostCommand(IDCANCEL);
+}
+
+void CSheet::OnHelpFile() {
+    // The help file itself is not shipped; the help tab holds the same text.
+    SetActivePage(&m_help);
+    OnShow();
+}
+
+void CSheet::RelayWordToPad(const std::string& word) {
+    if (!m_kpad.IsCreated()) {
+        CPropertyPage* previous = GetActivePage();
+        const bool updates = updatesEnabled();
+        setUpdatesEnabled(false);
+        SetActivePage(&m_kpad);
+        SetActivePage(previous);
+        setUpdatesEnabled(updates);
+    }
+    if (m_kpad.IsCreated())
+        m_kpad.AddWord(word);
+}
+
+intptr_t CSheet::WindowProc(const CPageMessage& msg) {
+    if (msg.message == WM_SHEET_ADD_TO_KPAD) {
+        RelayWordToPad(msg.text);
+    } else if (msg.message == WM_SHEET_LOOKUP_SELECTED) {
+        if (CKeywordPage* page = ActiveKeywordPage())
+            page->LookUpSelected();
+    }
+    return CPropertySheet::WindowProc(msg);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// CSheet: the program's window of tabs. UI thread only.
+#include "app/info.h"
+#include "app/system_tray.h"
+#include "keywords/keyword_page.h"
+#include "kpad/my_words.h"
+#include "linkpop/link_pop.h"
+#include "pages/about.h"
+#include "pages/srch_cfg.h"
+#include "platform/property_sheet.h"
+#include "sitepop/ved_ere_page.h"
+
+#include <QIcon>
+
+class CSheet : public CPropertySheet {
+    Q_OBJECT
+public:
+    explicit CSheet(QWidget* parent = nullptr);
+    ~CSheet() override;
+
+    bool OnCommand(int id) override;
+    intptr_t WindowProc(const CPageMessage& msg) override;
+
+    // The pages, as the window owns them (in construction order).
+    CInfo m_help;
+    CKeywordPage m_overture;
+    CKeywordPage m_lycos;
+    CKeywordPage m_teoma;
+    CKeywordPage m_overtureUk;
+    CSrchCfg m_options;
+    CMyWords m_kpad;
+    CAbout m_about;
+    CLinkPop m_linkPop;
+    CVedErePage m_sitePop;
+    QIcon m_icon;
+
+    CSystemTray& Tray() { return m_tray; }
+    bool IsLookupPage(const CPropertyPage* page) const;
+    CKeywordPage* ActiveKeywordPage() const;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void OnMinimizeToTray();
+    void OnShow();
+    void OnExit();
+    void OnHelpFile();
+    void RelayWordToPad(const std::string& word);
+
+    CSystemTray m_tray;
+    bool m_bTrayCreated = false;
+};

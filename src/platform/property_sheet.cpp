@@ -1,0 +1,257 @@
+#include "platform/property_sheet.h"
+
+#include "platform/prompter.h"
+#include "platform/property_page.h"
+#include "platform/text_conv.h"
+#include "platform/worker_set.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(FromLocal(caption));
+    setObjectName(QStringLiteral("sheet"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    // One row that scrolls; tabs are never stacked.
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setExpanding(false);
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setDrawBase(true);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_stack, 1);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addStretch(1);
+    layout->addLayout(m_buttonRow);
+    connect(m_tabs, &QTabBar::currentChanged, this, &CPropertySheet::OnTabBarChanged);
+    qApp->installEventFilter(this);
+}
+
+CPropertySheet::~CPropertySheet() {
+    qApp->removeEventFilter(this);
+    for (CPropertyPage* page : m_pages)
+        page->CloseLink();
+    AppWorkers().StopAndJoinAll();
+    // Pages are members of subclasses, destroyed after this body; detach them first so the
+    // stack widget does not delete them.
+    for (CPropertyPage* page : m_pages)
+        if (page->parentWidget())
+            page->setParent(nullptr);
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+    page->SetSheet(this);
+    m_pages.push_back(page);
+    m_stack->addWidget(page);
+    m_bSyncingTabs = true;
+    m_tabs->addTab(FromLocal(page->GetCaption()));
+    m_bSyncingTabs = false;
+    if (m_nActive < 0)
+        m_nActive = 0;
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const {
+    if (index < 0 || index >= GetPageCount())
+        return nullptr;
+    return m_pages[static_cast<size_t>(index)];
+}
+
+int CPropertySheet::GetPageIndex(const CPropertyPage* page) const {
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (m_pages[static_cast<size_t>(i)] == page)
+            return i;
+    return -1;
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const {
+    return GetPage(m_nActive);
+}
+
+bool CPropertySheet::SetActivePage(CPropertyPage* page) {
+    return SetActivePage(GetPageIndex(page));
+}
+
+bool CPropertySheet::SetActivePage(int index) {
+    CPropertyPage* next = GetPage(index);
+    if (!next)
+        return false;
+    if (index != m_nActive) {
+        CPropertyPage* current = GetActivePage();
+        if (m_bInitialised && current && current->IsCreated() && !current->OnKillActive()) {
+            SyncTabBar();
+            return false;
+        }
+        m_nActive = index;
+    }
+    SyncTabBar();
+    if (m_bInitialised)
+        ShowActive();
+    return true;
+}
+
+void CPropertySheet::SyncTabBar() {
+    m_bSyncingTabs = true;
+    m_tabs->setCurrentIndex(m_nActive);
+    m_bSyncingTabs = false;
+}
+
+void CPropertySheet::ShowActive() {
+    CPropertyPage* page = GetActivePage();
+    if (!page || page == m_pShown)
+        return;
+    page->Create();
+    m_stack->setCurrentWidget(page);
+    m_pShown = page;
+    page->OnSetActive();
+}
+
+void CPropertySheet::OnTabBarChanged(int index) {
+    if (m_bSyncingTabs)
+        return;
+    SetActivePage(index);
+}
+
+std::string CPropertySheet::GetTabText(int index) const {
+    return ToLocal(m_tabs->tabText(index));
+}
+
+void CPropertySheet::SetTabText(int index, const std::string& text) {
+    m_tabs->setTabText(index, FromLocal(text));
+}
+
+QPushButton* CPropertySheet::AddButton(const std::string& text, int nCommand) {
+    auto* b = new QPushButton(FromLocal(text), this);
+    b->setAutoDefault(false);
+    b->setObjectName(QString::number(nCommand));
+    connect(b, &QPushButton::clicked, this, [this, nCommand] { OnCommand(nCommand); });
+    m_buttonRow->insertWidget(1, b);
+    return b;
+}
+
+void CPropertySheet::SetTitle(const std::string& title) {
+    setWindowTitle(FromLocal(title));
+}
+
+std::string CPropertySheet::GetTitle() const {
+    return ToLocal(windowTitle());
+}
+
+bool CPropertySheet::OnCommand(int id) {
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    CPropertyPage* page = GetActivePage();
+    return page && page->IsCreated() && page->OnCommand(id);
+}
+
+void CPropertySheet::PostCommand(int id) {
+    QMetaObject::invokeMethod(
+        this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+}
+
+void CPropertySheet::PostMessage(CPageMessage msg) {
+    QMetaObject::invokeMethod(
+        this, [this, msg = std::move(msg)] { WindowProc(msg); }, Qt::QueuedConnection);
+}
+
+intptr_t CPropertySheet::WindowProc(const CPageMessage&) {
+    return 0;
+}
+
+bool CPropertySheet::OnInitDialog() {
+    return true;
+}
+
+void CPropertySheet::OnOK() {}
+
+void CPropertySheet::OnCancel() {
+    EndDialog(QDialog::Rejected);
+}
+
+void CPropertySheet::EndDialog(int result) {
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    for (CPropertyPage* page : m_pages)
+        page->CloseLink();
+    AppWorkers().StopAndJoinAll();
+    done(result);
+}
+
+void CPropertySheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+    ShowActive();
+    OnInitDialog();
+}
+
+void CPropertySheet::reject() {
+    OnCancel();
+}
+
+void CPropertySheet::accept() {
+    OnOK();
+}
+
+void CPropertySheet::StepTab(int delta) {
+    const int n = GetPageCount();
+    if (n == 0)
+        return;
+    SetActivePage(((m_nActive + delta) % n + n) % n);
+}
+
+bool CPropertySheet::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != this || QApplication::activePopupWidget())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods == Qt::NoModifier) {
+            OnOK();
+            return true;
+        }
+        return false;
+    case Qt::Key_Tab:
+        if (mods == Qt::ControlModifier) {
+            StepTab(1);
+            return true;
+        }
+        return false;
+    case Qt::Key_Backtab:
+        if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            StepTab(-1);
+            return true;
+        }
+        return false;
+    case Qt::Key_PageDown:
+        if (mods == Qt::ControlModifier) {
+            StepTab(1);
+            return true;
+        }
+        return false;
+    case Qt::Key_PageUp:
+        if (mods == Qt::ControlModifier) {
+            StepTab(-1);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}

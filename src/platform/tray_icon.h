@@ -1,0 +1,34 @@
+#pragma once
+// CTrayIcon: the notification-area icon of the desktop. UI thread only.
+// Reports a right click (context request) and a double click through callbacks.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QSystemTrayIcon;
+class QIcon;
+
+class CTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    CTrayIcon();
+    ~CTrayIcon() override;
+
+    static bool IsSystemTrayAvailable();
+    void SetIcon(const QIcon& icon);
+    void SetToolTip(const std::string& tip);
+    bool Add();    // shows the icon; false when the desktop has no tray
+    void Remove(); // hides it
+    bool IsShown() const;
+
+    std::function<void()> onContextMenu;
+    std::function<void()> onDoubleClick;
+    // The tray host appeared (again) after having been gone.
+    std::function<void()> onTrayAvailable;
+
+private:
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+    bool m_bTrayWasAvailable = false;
+};

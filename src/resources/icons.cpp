@@ -1,0 +1,6 @@
+#include "resources/icons.h"
+
+QIcon AppIcon() {
+    Q_INIT_RESOURCE(resources);
+    return QIcon(QStringLiteral(":/icons/icon130.png"));
+}

@@ -1,0 +1,5 @@
+#pragma once
+#include <QIcon>
+
+// Icon resource 130.
+QIcon AppIcon();
