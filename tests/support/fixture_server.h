@@ -1,0 +1,56 @@
+#pragma once
+// An HTTP server on a free port of 127.0.0.1, run in-process on its own thread. Tests register
+// handlers by path (or a catch-all) and read back every request it received.
+#include <httplib.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CRecordedRequest {
+    std::string method;
+    std::string target; // as on the request line (absolute form for proxy requests)
+    std::string path;
+    httplib::Headers headers;
+    size_t CountHeader(const std::string& name) const { return headers.count(name); }
+    std::string Header(const std::string& name) const;
+};
+
+class CFixtureServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    CFixtureServer();
+    ~CFixtureServer();
+    CFixtureServer(const CFixtureServer&) = delete;
+    CFixtureServer& operator=(const CFixtureServer&) = delete;
+
+    int Port() const { return m_nPort; }
+    std::string BaseUrl() const; // "http://127.0.0.1:<port>"
+
+    // Handlers match the request path exactly; Fallback() answers everything else.
+    void On(const std::string& path, Handler handler);
+    void Page(const std::string& path, int status, const std::string& body,
+              const std::string& contentType = "text/html");
+    void Fallback(Handler handler);
+
+    std::vector<CRecordedRequest> Requests() const;
+    size_t CountRequests(const std::string& path) const;
+    void ClearLog();
+
+    // A port on 127.0.0.1 that nothing listens on.
+    static int RefusedPort();
+
+private:
+    void Dispatch(const httplib::Request& req, httplib::Response& res);
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_nPort = 0;
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<std::string, Handler>> m_handlers;
+    Handler m_fallback;
+    std::vector<CRecordedRequest> m_log;
+};
