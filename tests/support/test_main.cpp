@@ -7,7 +7,19 @@
 #include <clocale>
 #include <cstdlib>
 
+namespace {
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform warns about window hints it cannot honour on every show.
+void QuietHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    if (msg.contains(QLatin1String("propagateSizeHints")))
+        return;
+    g_defaultHandler(type, ctx, msg);
+}
+} // namespace
+
 int main(int argc, char** argv) {
+    g_defaultHandler = qInstallMessageHandler(QuietHandler);
     // Test discovery runs the binary without ctest's environment.
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
