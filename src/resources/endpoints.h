@@ -1,0 +1,63 @@
+#pragma once
+// Every host the program queries or opens, and the texts by which a keyword query URL is
+// recognised. Built-in defaults, overridden key by key by the optional file "endpoints.ini"
+// in the program folder (format: docs/endpoints.md). A missing or malformed file, or a bad
+// value, leaves the defaults.
+//
+// Usage:
+//   std::string url = "http://" + Endpoints().lycosSearch + "/main/default.asp?...";
+// Endpoints() reads the file on first use. ReloadEndpoints() reads it again (a test that has
+// written a new file into its program folder). References returned earlier stay valid for
+// the whole run, so a worker may hold one while the UI thread reloads. Any thread.
+//
+// A host may carry a port ("127.0.0.1:8080"); it never holds a scheme or a path.
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CEndpoints {
+    // Keyword suggestion sources.
+    std::string overtureInventory = "inventory.overture.com";
+    std::string overtureInventoryUk = "inventory.uk.overture.com";
+    std::string overtureSecure = "secure.overture.com"; // https backup server
+    std::string lycosSearch = "search.lycos.com";       // also "Open in Lycos"
+    std::string teomaSearch = "s.teoma.com";            // also "Open in Teoma"
+
+    // Recognition of a keyword query URL ("contains", case-sensitive; tried Lycos, Overture,
+    // Teoma in this order). Several texts per source may be given.
+    std::vector<std::string> recognizeLycos = {"lycos.com"};
+    std::vector<std::string> recognizeOverture = {"inventory.", "goto.com", "overture.com"};
+    std::vector<std::string> recognizeTeoma = {"teoma.com"};
+
+    // "Open in" search sites of the keyword actions (Lycos and Teoma: the hosts above).
+    std::string openOverture = "www.overture.com";
+    std::string openOvertureUk = "www.overture.co.uk";
+    std::string openAltavista = "www.altavista.com";
+    std::string openDmoz = "search.dmoz.org";
+    std::string openExcite = "search.excite.com";
+    std::string openGoogle = "www.google.com";
+    std::string openLooksmart = "search.looksmart.com";
+    std::string openYahoo = "search.yahoo.com";
+
+    // Link popularity engines.
+    std::string linkAltavista = "www.altavista.com";
+    std::string linkLycos = "search.lycos.com";
+    std::string linkMsn = "search.msn.com";
+    std::string linkGoogle = "www.google.com";
+
+    // Site popularity: the Alexa details server.
+    std::string alexaDetails = "www.alexa.com";
+};
+
+inline constexpr std::string_view kEndpointsFileName = "endpoints.ini";
+
+// The configuration in force (read from ProgramFolder() + "endpoints.ini" on first use).
+const CEndpoints& Endpoints();
+// Reads ProgramFolder() + "endpoints.ini" again and makes it the configuration in force.
+void ReloadEndpoints();
+
+// Applies the INI text over base, key by key; unknown sections, keys and malformed lines
+// are ignored; so are empty values and hosts holding blanks, control bytes or "/".
+CEndpoints ParseEndpoints(std::string_view iniText, const CEndpoints& base = CEndpoints());
+// ParseEndpoints over the file's text; the defaults when the file cannot be read.
+CEndpoints LoadEndpointsFile(const std::string& path);
