@@ -135,3 +135,22 @@ int LeadingInt(std::string_view s) {
         return INT_MIN;
     return static_cast<int>(v);
 }
+
+void CutLongText(std::string& s) {
+    if (s.size() < 256)
+        return;
+    size_t end = 254;
+    // Back off over continuation bytes to the lead byte of the character at the cut, and
+    // drop that character if it does not end before the cut.
+    size_t lead = end;
+    while (lead > 0 && lead > end - 3 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80)
+        --lead;
+    const unsigned char c = static_cast<unsigned char>(s[lead]);
+    if (lead < end && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80 && c >= 0xC2 &&
+        c <= 0xF4) {
+        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (lead + len > end)
+            end = lead;
+    }
+    s.resize(end);
+}

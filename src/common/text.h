@@ -19,3 +19,7 @@ int ReplaceAll(std::string& s, std::string_view from, std::string_view to);
 
 // The integer at the start of s after leading blanks (atoi rules); 0 when there is none.
 int LeadingInt(std::string_view s);
+
+// A text of 256 bytes or more is cut to its first 254 bytes (the limit of the program's list
+// fields); a UTF-8 character the cut would split is dropped whole.
+void CutLongText(std::string& s);

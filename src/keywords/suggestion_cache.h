@@ -132,8 +132,7 @@ private:
 // chosen anew at every call.
 std::string HistorySection(const IProfileAccess& store, std::string_view sourceName);
 // The entries "1".."Count" of the section, most recent first, empty values skipped.
-std::vector<std::string> LoadSeedHistory(const IProfileAccess& store,
-                                         std::string_view sourceName);
+std::vector<std::string> LoadSeedHistory(const IProfileAccess& store, std::string_view sourceName);
 // Puts the trimmed text at the top of list (removing an equal entry ignoring case, or the
 // last entry when the list holds more than historySize), writes the list and "Count" to the
 // section. Returns false, changing nothing, when the trimmed text is empty. The caller

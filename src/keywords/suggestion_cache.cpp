@@ -1,0 +1,209 @@
+#include "keywords/suggestion_cache.h"
+
+#include "common/archive.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const std::vector<std::string> kNoSlot;
+
+// A row count is stored in 16 bits: more rows than that cannot be written faithfully.
+constexpr size_t kMaxRowsPerEntry = std::numeric_limits<uint16_t>::max();
+
+} // namespace
+
+int ClampHistorySize(int historySize) {
+    return std::clamp(historySize, 0, kMaxHistorySize);
+}
+
+std::string CacheFileName(std::string_view sourceName) {
+    return std::string(sourceName) + ".sfk";
+}
+
+void CSuggestionCache::Initialise(int historySize) {
+    m_nHistorySize = ClampHistorySize(historySize);
+    m_nCount = 0;
+    m_nReplace = 0;
+    m_slots.clear();
+}
+
+CacheLoadStatus CSuggestionCache::Load(const std::string& path,
+                                       const std::function<void(const std::string&)>& onDamaged) {
+    if (!IsLoaded())
+        return CacheLoadStatus::NotReady;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes))
+        return CacheLoadStatus::NoFile;
+
+    std::vector<std::vector<std::string>> slots;
+    try {
+        CArchiveReader in(bytes);
+        const int n = std::min<int>(in.ReadU16(), m_nHistorySize);
+        slots.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const size_t rows = in.ReadU16();
+            std::vector<std::string> slot;
+            // Each row takes at least two bytes, so a lying count cannot reserve much.
+            slot.reserve(1 + 2 * std::min(rows, in.Remaining() / 2));
+            slot.push_back(in.ReadString());
+            for (size_t r = 0; r < rows; ++r) {
+                slot.push_back(in.ReadString());
+                slot.push_back(in.ReadString());
+            }
+            slots.push_back(std::move(slot));
+        }
+    } catch (const CArchiveEndOfFile& e) {
+        if (onDamaged)
+            onDamaged(e.what());
+        m_slots.clear();
+        m_nCount = 0;
+        RemoveFile(path);
+        return CacheLoadStatus::Damaged;
+    }
+    m_slots = std::move(slots);
+    m_nCount = static_cast<int>(m_slots.size());
+    return CacheLoadStatus::Loaded;
+}
+
+std::string CSuggestionCache::Serialize() const {
+    CArchiveWriter out;
+    const int n =
+        std::clamp(std::min(m_nCount, m_nHistorySize), 0, static_cast<int>(m_slots.size()));
+    out.WriteU16(static_cast<uint16_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
+        const size_t rows = slot.empty() ? 0 : std::min((slot.size() - 1) / 2, kMaxRowsPerEntry);
+        out.WriteU16(static_cast<uint16_t>(rows));
+        out.WriteString(slot.empty() ? std::string_view() : std::string_view(slot[0]));
+        for (size_t r = 0; r < rows; ++r) {
+            out.WriteString(slot[1 + 2 * r]);
+            out.WriteString(slot[2 + 2 * r]);
+        }
+    }
+    return out.TakeBytes();
+}
+
+bool CSuggestionCache::Save(const std::string& path) const {
+    if (!IsLoaded())
+        return false;
+    return WriteFileAtomic(path, Serialize());
+}
+
+bool CSuggestionCache::Lookup(std::string_view seed, std::vector<std::string>& words,
+                              std::vector<std::string>& counts) const {
+    for (int i = 0; i < m_nCount; ++i) {
+        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
+        if (slot.size() <= 1 || !EqualNoCase(slot[0], seed))
+            continue;
+        words.clear();
+        counts.clear();
+        for (size_t k = 1; k + 1 < slot.size(); k += 2) {
+            std::string w = slot[k], c = slot[k + 1];
+            CutLongText(w);
+            CutLongText(c);
+            words.push_back(std::move(w));
+            counts.push_back(std::move(c));
+        }
+        return true;
+    }
+    return false;
+}
+
+void CSuggestionCache::WriteSlot(int index, std::string_view seed,
+                                 const std::vector<std::string>& words,
+                                 const std::vector<std::string>& counts) {
+    if (static_cast<size_t>(index) >= m_slots.size())
+        m_slots.resize(static_cast<size_t>(index) + 1);
+    std::vector<std::string>& slot = m_slots[static_cast<size_t>(index)];
+    const size_t rows = std::min(words.size(), counts.size());
+    slot.clear();
+    slot.reserve(1 + 2 * rows);
+    slot.emplace_back(seed);
+    for (size_t r = 0; r < rows; ++r) {
+        slot.push_back(words[r]);
+        slot.push_back(counts[r]);
+    }
+}
+
+void CSuggestionCache::Store(std::string_view seed, const std::vector<std::string>& words,
+                             const std::vector<std::string>& counts) {
+    if (!IsLoaded() || m_nHistorySize == 0)
+        return; // no slot could ever be in use
+    for (int i = 0; i < m_nCount; ++i) {
+        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
+        if (slot.size() > 1 && EqualNoCase(slot[0], seed)) {
+            WriteSlot(i, seed, words, counts);
+            return;
+        }
+    }
+    if (m_nCount + 1 <= m_nHistorySize) {
+        WriteSlot(m_nCount, seed, words, counts);
+        ++m_nCount;
+        return;
+    }
+    m_nCount = m_nHistorySize;
+    if (m_nReplace >= m_nHistorySize)
+        m_nReplace = 0;
+    WriteSlot(m_nReplace, seed, words, counts);
+    ++m_nReplace;
+}
+
+void CSuggestionCache::Wipe() {
+    if (!IsLoaded())
+        return;
+    m_nCount = 0;
+    m_nReplace = 0;
+}
+
+const std::vector<std::string>& CSuggestionCache::Slot(int index) const {
+    if (index < 0 || index >= m_nCount || static_cast<size_t>(index) >= m_slots.size())
+        return kNoSlot;
+    return m_slots[static_cast<size_t>(index)];
+}
+
+// Seed history.
+
+std::string HistorySection(const IProfileAccess& store, std::string_view sourceName) {
+    if (store.GetProfileInt("Settings", "Shared DDL", 0) != 0)
+        return "Shared List";
+    return std::string(sourceName);
+}
+
+std::vector<std::string> LoadSeedHistory(const IProfileAccess& store, std::string_view sourceName) {
+    const std::string section = HistorySection(store, sourceName);
+    const int count = store.GetProfileInt(section, "Count", 0);
+    std::vector<std::string> list;
+    for (int k = 1; k <= count; ++k) {
+        std::string entry = store.GetProfileString(section, std::to_string(k), {});
+        if (!entry.empty())
+            list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+bool AddToSeedHistory(IProfileAccess& store, std::string_view sourceName, int historySize,
+                      std::vector<std::string>& list, std::string_view text) {
+    const std::string section = HistorySection(store, sourceName);
+    std::string seed = Trim(text);
+    if (seed.empty())
+        return false;
+    const auto same = std::find_if(list.begin(), list.end(),
+                                   [&](const std::string& e) { return EqualNoCase(e, seed); });
+    if (same != list.end())
+        list.erase(same);
+    else if (static_cast<long long>(list.size()) > ClampHistorySize(historySize))
+        list.pop_back();
+    list.insert(list.begin(), std::move(seed));
+    for (size_t i = 0; i < list.size(); ++i)
+        store.WriteProfileString(section, std::to_string(i + 1), list[i]);
+    store.WriteProfileInt(section, "Count", static_cast<int>(list.size()));
+    return true;
+}
+
+void WipeSeedHistory(IProfileAccess& store, std::string_view sourceName) {
+    store.WriteProfileInt(std::string(sourceName), "Count", 0);
+}

@@ -1,0 +1,189 @@
+#include "resources/endpoints.h"
+
+#include "platform/program_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <list>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+using HostField = std::string CEndpoints::*;
+using TextsField = std::vector<std::string> CEndpoints::*;
+
+struct HostKey {
+    std::string_view section, key;
+    HostField field;
+};
+struct TextsKey {
+    std::string_view section, key;
+    TextsField field;
+};
+
+constexpr HostKey kHostKeys[] = {
+    {"keywords", "overture_inventory", &CEndpoints::overtureInventory},
+    {"keywords", "overture_inventory_uk", &CEndpoints::overtureInventoryUk},
+    {"keywords", "overture_secure", &CEndpoints::overtureSecure},
+    {"keywords", "lycos", &CEndpoints::lycosSearch},
+    {"keywords", "teoma", &CEndpoints::teomaSearch},
+    {"open_in", "overture", &CEndpoints::openOverture},
+    {"open_in", "overture_uk", &CEndpoints::openOvertureUk},
+    {"open_in", "altavista", &CEndpoints::openAltavista},
+    {"open_in", "dmoz", &CEndpoints::openDmoz},
+    {"open_in", "excite", &CEndpoints::openExcite},
+    {"open_in", "google", &CEndpoints::openGoogle},
+    {"open_in", "looksmart", &CEndpoints::openLooksmart},
+    {"open_in", "yahoo", &CEndpoints::openYahoo},
+    {"linkpop", "altavista", &CEndpoints::linkAltavista},
+    {"linkpop", "lycos", &CEndpoints::linkLycos},
+    {"linkpop", "msn", &CEndpoints::linkMsn},
+    {"linkpop", "google", &CEndpoints::linkGoogle},
+    {"sitepop", "alexa", &CEndpoints::alexaDetails},
+};
+
+constexpr TextsKey kTextsKeys[] = {
+    {"recognize", "lycos", &CEndpoints::recognizeLycos},
+    {"recognize", "overture", &CEndpoints::recognizeOverture},
+    {"recognize", "teoma", &CEndpoints::recognizeTeoma},
+};
+
+// Bigger files are not endpoint lists; they leave the defaults.
+constexpr size_t kMaxFileBytes = 1024 * 1024;
+
+std::string_view TrimView(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsControlOrBlank(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= 0x20 || u == 0x7F;
+}
+
+bool ValidHost(std::string_view v) {
+    return !v.empty() && std::none_of(v.begin(), v.end(), [](char c) {
+        return IsControlOrBlank(c) || c == '/' || c == '\\' || c == '?' || c == '#';
+    });
+}
+
+// Blank-separated texts; empty when any of them holds a control byte.
+std::vector<std::string> SplitTexts(std::string_view v) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < v.size()) {
+        while (i < v.size() && (v[i] == ' ' || v[i] == '\t'))
+            ++i;
+        size_t j = i;
+        while (j < v.size() && v[j] != ' ' && v[j] != '\t')
+            ++j;
+        if (j > i) {
+            std::string_view t = v.substr(i, j - i);
+            if (std::any_of(t.begin(), t.end(), IsControlOrBlank))
+                return {};
+            out.emplace_back(t);
+        }
+        i = j;
+    }
+    return out;
+}
+
+void ApplyValue(CEndpoints& ep, std::string_view section, std::string_view key,
+                std::string_view value) {
+    for (const HostKey& k : kHostKeys) {
+        if (SameAscii(section, k.section) && SameAscii(key, k.key)) {
+            if (ValidHost(value))
+                ep.*k.field = std::string(value);
+            return;
+        }
+    }
+    for (const TextsKey& k : kTextsKeys) {
+        if (SameAscii(section, k.section) && SameAscii(key, k.key)) {
+            std::vector<std::string> texts = SplitTexts(value);
+            if (!texts.empty())
+                ep.*k.field = std::move(texts);
+            return;
+        }
+    }
+}
+
+std::mutex g_mutex;
+// Every configuration ever in force stays alive, so references handed out stay valid.
+std::list<CEndpoints> g_configs;
+const CEndpoints* g_current = nullptr;
+
+const CEndpoints& Install(CEndpoints ep) {
+    g_configs.push_back(std::move(ep));
+    g_current = &g_configs.back();
+    return *g_current;
+}
+
+} // namespace
+
+CEndpoints ParseEndpoints(std::string_view text, const CEndpoints& base) {
+    CEndpoints ep = base;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    std::string section;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos)
+            eol = text.size();
+        const std::string_view line = TrimView(text.substr(pos, eol - pos));
+        pos = eol + 1;
+        if (line.empty() || line.front() == ';' || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            const size_t close = line.find(']');
+            // A broken header ends the previous section, so its keys cannot leak elsewhere.
+            section = close == std::string_view::npos
+                          ? std::string()
+                          : std::string(TrimView(line.substr(1, close - 1)));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos || section.empty())
+            continue;
+        ApplyValue(ep, section, TrimView(line.substr(0, eq)), TrimView(line.substr(eq + 1)));
+    }
+    return ep;
+}
+
+CEndpoints LoadEndpointsFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return CEndpoints();
+    std::string text(kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got > kMaxFileBytes)
+        return CEndpoints();
+    text.resize(got);
+    return ParseEndpoints(text);
+}
+
+const CEndpoints& Endpoints() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_current)
+        Install(LoadEndpointsFile(ProgramFolder() + std::string(kEndpointsFileName)));
+    return *g_current;
+}
+
+void ReloadEndpoints() {
+    CEndpoints ep = LoadEndpointsFile(ProgramFolder() + std::string(kEndpointsFileName));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Install(std::move(ep));
+}
