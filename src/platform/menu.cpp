@@ -5,10 +5,16 @@
 #include <QAction>
 #include <QMenu>
 
-QMenu* BuildPopupMenu(const MenuDef& def, QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(FromLocal(def.name));
-    for (const MenuItemDef& item : def.items) {
+namespace {
+
+void AddItems(QMenu* menu, const std::vector<MenuItemDef>& items) {
+    for (const MenuItemDef& item : items) {
+        if (!item.submenu.empty()) {
+            QMenu* sub = menu->addMenu(FromLocal(item.text));
+            sub->setObjectName(FromLocal(item.text));
+            AddItems(sub, item.submenu);
+            continue;
+        }
         if (item.id == 0) {
             menu->addSeparator();
             continue;
@@ -17,6 +23,14 @@ QMenu* BuildPopupMenu(const MenuDef& def, QWidget* parent) {
         a->setData(item.id);
         a->setObjectName(QString::number(item.id));
     }
+}
+
+} // namespace
+
+QMenu* BuildPopupMenu(const MenuDef& def, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(FromLocal(def.name));
+    AddItems(menu, def.items);
     return menu;
 }
 

@@ -7,8 +7,9 @@ class QMenu;
 class QWidget;
 
 struct MenuItemDef {
-    int id = 0; // 0: separator
+    int id = 0; // 0: separator (or, with submenu items, a submenu titled text)
     std::string text;
+    std::vector<MenuItemDef> submenu = {};
 };
 
 struct MenuDef {

@@ -1,0 +1,505 @@
+#include "controls/striped_list.h"
+
+#include "platform/page_link.h"
+#include "platform/property_page.h"
+#include "platform/property_sheet.h"
+#include "platform/text_conv.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kEvenRow(240, 240, 220);
+const QColor kOddRow(220, 240, 255);
+const QColor kRed(255, 0, 0);
+constexpr const char* kAvailable = "*available*";
+constexpr const char* kTakenDnsError = "taken [dns: error]";
+
+// The posted message and command of the host page.
+constexpr intptr_t kRowClicked = 2;
+constexpr int kGoCommand = 1001;
+
+bool Contains(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+// The rows as the pages gave them; the view asks for what it shows (owner data).
+class CStripedListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
+            return FromLocal(Cell(index.row(), index.column()));
+        if (role == Qt::TextAlignmentRole)
+            return static_cast<int>(Alignment(index.column()) | Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 ||
+            section >= static_cast<int>(m_headings.size()))
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_headings[static_cast<size_t>(section)];
+        if (role == Qt::TextAlignmentRole)
+            return static_cast<int>(Alignment(section) | Qt::AlignVCenter);
+        return {};
+    }
+
+    const std::string& Cell(int row, int col) const {
+        static const std::string empty;
+        if (row < 0 || col < 0 || row >= static_cast<int>(m_rows.size()))
+            return empty;
+        const auto& cells = m_rows[static_cast<size_t>(row)];
+        return col < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(col)] : empty;
+    }
+    Qt::Alignment Alignment(int col) const {
+        if (col < 0 || col >= static_cast<int>(m_formats.size()))
+            return Qt::AlignLeft;
+        switch (m_formats[static_cast<size_t>(col)]) {
+        case CStripedList::kRight:
+            return Qt::AlignRight;
+        case CStripedList::kCenter:
+            return Qt::AlignHCenter;
+        default:
+            return Qt::AlignLeft;
+        }
+    }
+
+    int InsertColumn(int col, const QString& heading, int format) {
+        col = std::clamp(col, 0, columnCount());
+        beginInsertColumns({}, col, col);
+        m_headings.insert(m_headings.begin() + col, heading);
+        m_formats.insert(m_formats.begin() + col, format);
+        for (auto& cells : m_rows)
+            if (static_cast<int>(cells.size()) > col)
+                cells.insert(cells.begin() + col, std::string());
+        endInsertColumns();
+        return col;
+    }
+    int InsertRow(int row, const std::string& text) {
+        row = std::clamp(row, 0, rowCount());
+        beginInsertRows({}, row, row);
+        m_rows.insert(m_rows.begin() + row, std::vector<std::string>{text});
+        endInsertRows();
+        return row;
+    }
+    bool SetCell(int row, int col, const std::string& text) {
+        if (row < 0 || row >= rowCount() || col < 0 || col >= std::max(1, columnCount()))
+            return false;
+        auto& cells = m_rows[static_cast<size_t>(row)];
+        if (static_cast<int>(cells.size()) <= col)
+            cells.resize(static_cast<size_t>(col) + 1);
+        cells[static_cast<size_t>(col)] = text;
+        emit dataChanged(index(row, col), index(row, col));
+        return true;
+    }
+    bool RemoveRow(int row) {
+        if (row < 0 || row >= rowCount())
+            return false;
+        beginRemoveRows({}, row, row);
+        m_rows.erase(m_rows.begin() + row);
+        endRemoveRows();
+        return true;
+    }
+    void SetRows(std::vector<std::vector<std::string>> rows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+
+private:
+    std::vector<std::vector<std::string>> m_rows;
+    std::vector<QString> m_headings;
+    std::vector<int> m_formats;
+};
+
+// Every cell is drawn by the list itself.
+class CStripedDelegate : public QStyledItemDelegate {
+public:
+    explicit CStripedDelegate(CStripedList* list) : QStyledItemDelegate(list), m_list(list) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        m_list->DrawItem(painter, option, index);
+    }
+
+private:
+    CStripedList* m_list;
+};
+
+CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
+    : QTreeView(parent), m_model(new CStripedListModel(this)), m_equal(equal), m_style(style) {
+    m_font = QFont(QStringLiteral("Arial"));
+    m_font.setPixelSize(14);
+    m_font.setWeight(QFont::Bold);
+    m_font.setItalic(false);
+    m_font.setUnderline(false);
+    m_font.setStrikeOut(false);
+
+    setModel(m_model);
+    setItemDelegate(new CStripedDelegate(this));
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSortingEnabled(false);
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode((style & kSingleSel) ? SingleSelection : ExtendedSelection);
+    setTextElideMode(Qt::ElideRight);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setSectionsClickable(!(style & kNoSortHeader));
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(header(), &QHeaderView::sectionClicked, this, &CStripedList::OnHeaderClicked);
+}
+
+CStripedList::~CStripedList() = default;
+
+int CStripedList::InsertColumn(int nCol, const std::string& heading, int nFormat, int nWidth) {
+    const int col = m_model->InsertColumn(nCol, FromLocal(heading), nFormat);
+    if (nWidth >= 0)
+        header()->resizeSection(col, nWidth);
+    return col;
+}
+
+int CStripedList::GetColumnCount() const {
+    return m_model->columnCount();
+}
+
+void CStripedList::SetColumnWidth(int nCol, int cx) {
+    if (nCol >= 0 && nCol < GetColumnCount())
+        header()->resizeSection(nCol, std::max(0, cx));
+}
+
+int CStripedList::GetColumnWidth(int nCol) const {
+    return header()->sectionSize(nCol);
+}
+
+int CStripedList::GetClientWidth() const {
+    // The viewport is laid out only when shown; the frame is known from the start.
+    return std::max(0, width() - 2 * frameWidth());
+}
+
+void CStripedList::SetListFont(const QFont& font, bool bRedraw) {
+    setFont(font);
+    RecalcRowHeight();
+    if (bRedraw)
+        viewport()->update();
+}
+
+void CStripedList::RecalcRowHeight() {
+    // Rows have the default height for the font: lay the rows out again for it.
+    doItemsLayout();
+}
+
+int CStripedList::GetItemCount() const {
+    return m_model->rowCount();
+}
+
+int CStripedList::InsertItem(int nItem, const std::string& text) {
+    return m_model->InsertRow(nItem, text);
+}
+
+bool CStripedList::SetItemText(int nItem, int nSubItem, const std::string& text) {
+    return m_model->SetCell(nItem, nSubItem, text);
+}
+
+std::string CStripedList::GetItemText(int nItem, int nSubItem) const {
+    return m_model->Cell(nItem, nSubItem);
+}
+
+bool CStripedList::DeleteItem(int nItem) {
+    return m_model->RemoveRow(nItem);
+}
+
+void CStripedList::DeleteAllItems() {
+    m_model->SetRows({});
+}
+
+void CStripedList::SetRows(std::vector<std::vector<std::string>> rows) {
+    m_model->SetRows(std::move(rows));
+}
+
+bool CStripedList::IsItemSelected(int nItem) const {
+    return nItem >= 0 && nItem < GetItemCount() && selectionModel()->isRowSelected(nItem, {});
+}
+
+void CStripedList::SetItemSelected(int nItem, bool bSelected) {
+    if (nItem < 0 || nItem >= GetItemCount())
+        return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Rows;
+    if (!bSelected)
+        flags |= QItemSelectionModel::Deselect;
+    else if (selectionMode() == SingleSelection)
+        flags |= QItemSelectionModel::ClearAndSelect;
+    else
+        flags |= QItemSelectionModel::Select;
+    selectionModel()->select(m_model->index(nItem, 0), flags);
+}
+
+std::vector<int> CStripedList::GetSelectedItems() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool CStripedList::EnsureVisible(int nItem) {
+    if (nItem < 0 || nItem >= GetItemCount())
+        return false;
+    scrollTo(m_model->index(nItem, 0), QAbstractItemView::EnsureVisible);
+    return true;
+}
+
+int CStripedList::HitTest(const QPoint& pos) const {
+    const QModelIndex index = indexAt(pos);
+    return index.isValid() ? index.row() : -1;
+}
+
+bool CStripedList::Matches(int nItem, const std::string& word) const {
+    return m_equal(m_model->Cell(nItem, 1), word);
+}
+
+int CStripedList::GetSelectedWords(std::vector<std::string>& words) const {
+    words.clear();
+    // The whole text: a read-back limit would cut long words and make them unmatchable.
+    for (int row : GetSelectedItems())
+        words.push_back(m_model->Cell(row, 1));
+    return static_cast<int>(words.size());
+}
+
+int CStripedList::SelectWords(const std::vector<std::string>& words) {
+    int found = 0;
+    int first = -1;
+    const int count = GetItemCount();
+    for (const std::string& word : words) {
+        for (int row = 0; row < count; ++row) {
+            if (!Matches(row, word))
+                continue;
+            SetItemSelected(row, true);
+            if (first < 0)
+                first = row;
+            ++found;
+            break;
+        }
+    }
+    if (first >= 0)
+        EnsureVisible(first);
+    return found;
+}
+
+void CStripedList::DeleteWord(const std::string& word) {
+    for (int row = GetItemCount() - 1; row >= 0; --row) {
+        if (Matches(row, word)) {
+            DeleteItem(row);
+            return;
+        }
+    }
+}
+
+void CStripedList::DrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) {
+    const int row = index.row();
+    const int col = index.column();
+    // Selection is always shown, so a selected row is highlighted with or without focus.
+    const bool highlighted = option.state & QStyle::State_Selected;
+    if (highlighted)
+        m_nCurItem = row;
+
+    painter->save();
+    const QRect cell = option.rect;
+    QColor textColour = Qt::black;
+    if (highlighted) {
+        painter->fillRect(cell, palette().color(QPalette::Active, QPalette::Highlight));
+        textColour = palette().color(QPalette::Active, QPalette::HighlightedText);
+    } else {
+        painter->fillRect(cell, row % 2 == 0 ? kEvenRow : kOddRow);
+    }
+
+    const std::string& text = m_model->Cell(row, col);
+    if (!text.empty()) {
+        painter->setFont(option.font);
+        painter->setClipRect(cell);
+        const QFontMetrics fm(option.font);
+        const int offset = 2 * fm.horizontalAdvance(QLatin1Char(' '));
+        const auto draw = [&](const QRect& r, Qt::Alignment align, const QString& s) {
+            painter->drawText(r, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
+                              fm.elidedText(s, Qt::ElideRight, std::max(0, r.width())));
+        };
+        painter->setPen(textColour);
+        if (col == 0) {
+            draw(cell.adjusted(offset / 2, 0, -offset, 0), Qt::AlignLeft, FromLocal(text));
+        } else {
+            QRect r = cell.adjusted(offset, 0, -offset, 0);
+            const Qt::Alignment align = m_model->Alignment(col);
+            if (m_equal(text, kAvailable))
+                painter->setPen(kRed);
+            if (m_equal(text, kTakenDnsError)) {
+                const QString head = QStringLiteral("Taken [DNS: ");
+                const QString mid = QStringLiteral("Error");
+                draw(r, align, head);
+                painter->setPen(kRed);
+                r.setLeft(r.left() + fm.horizontalAdvance(head));
+                draw(r, align, mid);
+                painter->setPen(textColour);
+                r.setLeft(r.left() + fm.horizontalAdvance(mid));
+                draw(r, align, QStringLiteral("]"));
+            } else {
+                draw(r, align, FromLocal(text));
+            }
+        }
+    }
+    painter->restore();
+}
+
+void CStripedList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    if (hasFocus() && currentIndex().isValid() && currentIndex().row() == index.row()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = option.rect;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+    }
+}
+
+void CStripedList::selectionChanged(const QItemSelection& selected,
+                                    const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    // A newly selected row is drawn highlighted next, top row first: the list may not be on
+    // screen, so follow the selection as well as the drawing.
+    int last = -1;
+    for (const QItemSelectionRange& range : selected)
+        last = std::max(last, range.bottom());
+    if (last >= 0)
+        m_nCurItem = last;
+}
+
+CPropertyPage* CStripedList::ActiveHostPage() const {
+    if (!m_host)
+        return nullptr;
+    CPropertyPage* page = m_host->ListHostPage();
+    if (!page || !page->GetSheet() || page->GetSheet()->GetActivePage() != page)
+        return nullptr;
+    return page;
+}
+
+void CStripedList::mousePressEvent(QMouseEvent* event) {
+    CPropertyPage* host = ActiveHostPage();
+    if (event->button() == Qt::RightButton) {
+        // Elsewhere the list does not see a right press at all.
+        if (!host) {
+            event->accept();
+            return;
+        }
+        QTreeView::mousePressEvent(event);
+        ShowPopup(event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() == Qt::LeftButton && host) {
+        const int row = HitTest(event->position().toPoint());
+        QTreeView::mousePressEvent(event);
+        host->PostMessage(CPageMessage{WM_USER, kRowClicked, row, {}});
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CStripedList::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && !ActiveHostPage()) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void CStripedList::mouseDoubleClickEvent(QMouseEvent* event) {
+    CPropertyPage* host = ActiveHostPage();
+    if (event->button() == Qt::RightButton && !host) {
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && host) {
+        const int row = HitTest(event->position().toPoint());
+        QTreeView::mouseDoubleClickEvent(event);
+        host->PostMessage(CPageMessage{WM_USER, kRowClicked, row, {}});
+        host->PostCommand(kGoCommand);
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void CStripedList::contextMenuEvent(QContextMenuEvent* event) {
+    // The popup opens on the press; nothing else may open one.
+    event->accept();
+}
+
+void CStripedList::OnHeaderClicked(int nSection) {
+    if (ActiveHostPage() && nSection >= 0)
+        m_host->SortSites(nSection - 1);
+}
+
+void CStripedList::GreyPopupItems(QMenu* menu, const CStripedListPopup& popup) const {
+    const int c = GetItemCount();
+    const int m = m_nCurItem;
+    const bool noCurrent = c == 0 || m < 0 || m >= c;
+    for (QAction* a : menu->findChildren<QAction*>()) {
+        const int id = a->data().toInt();
+        if (id == 0)
+            continue;
+        if ((c == 0 && Contains(popup.needRows, id)) ||
+            (noCurrent && Contains(popup.needCurItem, id)))
+            a->setEnabled(false);
+    }
+}
+
+void CStripedList::ShowPopup(const QPoint& globalPos) {
+    CPropertyPage* host = ActiveHostPage();
+    if (!host)
+        return;
+    const CStripedListPopup popup = m_host->ListPopup();
+    if (!popup.menu)
+        return;
+    if (m_popup)
+        m_popup->hide();
+    // Built for each press and gone once it closes.
+    QMenu* menu = BuildPopupMenu(*popup.menu, this);
+    GreyPopupItems(menu, popup);
+    QPointer<CPropertySheet> sheet = host->GetSheet();
+    for (QAction* a : menu->findChildren<QAction*>()) {
+        const int id = a->data().toInt();
+        if (id == 0)
+            continue;
+        // The main window owns the menu: it hands the command to the page in front.
+        connect(a, &QAction::triggered, this, [sheet, id] {
+            if (sheet)
+                sheet->PostCommand(id);
+        });
+    }
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    m_popup = menu;
+    menu->popup(globalPos);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// CStripedList: the owner-drawn report list of the keyword pad and the site-popularity tab.
+// UI thread only.
+//
+// Rows alternate two pale shades; a selected row is highlighted across all its columns, with or
+// without focus; from column 1 on, "*available*" is drawn red and "taken [dns: error]" (any
+// case) as "Taken [DNS: ", a red "Error" and "]". Texts are stored as the page gave them (bytes)
+// and compared with the page's own case rule.
+//
+// A page that wants the list's mouse and header events (the site-popularity page) implements
+// IStripedListHost and calls SetHost. While that page is its sheet's active page, a left press
+// or double-click posts WM_USER (wParam 2, lParam the row or -1) to it, a double-click then
+// posts command 1001, a right press opens the host's popup (greyed by row count and
+// m_nCurItem) whose commands go to the sheet, and a heading click calls SortSites(column - 1).
+// With no host, or another page in front, a right press does nothing at all.
+#include "platform/menu.h"
+
+#include <QFont>
+#include <QMenu>
+#include <QPointer>
+#include <QTreeView>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CPropertyPage;
+class CStripedListModel;
+
+// The right-button popup of a host page and the items that need rows.
+struct CStripedListPopup {
+    const MenuDef* menu = nullptr;
+    std::vector<int> needRows;    // greyed when the list has no row
+    std::vector<int> needCurItem; // greyed also when m_nCurItem is not a row
+};
+
+class IStripedListHost {
+public:
+    virtual ~IStripedListHost() = default;
+    // The page that receives the row messages; the list asks its sheet each time whether it is
+    // the active page.
+    virtual CPropertyPage* ListHostPage() = 0;
+    virtual CStripedListPopup ListPopup() = 0;
+    virtual void SortSites(int nMode) = 0;
+};
+
+class CStripedList : public QTreeView {
+    Q_OBJECT
+public:
+    using TextEqual = bool (*)(std::string_view, std::string_view);
+
+    // Template style bits the list honours.
+    static constexpr unsigned kSingleSel = 0x0004;    // one selected row at most
+    static constexpr unsigned kNoSortHeader = 0x8000; // headings are not buttons
+    // Extended styles (kept for the pages; rows are always selected whole).
+    static constexpr unsigned kExFullRowSelect = 0x20;
+    static constexpr unsigned kExSubItemImages = 0x02;
+    enum ColumnFormat { kLeft = 0, kRight = 1, kCenter = 2 };
+
+    // equal: the program's case-insensitive comparison, used for every text match.
+    explicit CStripedList(TextEqual equal, unsigned style = 0, QWidget* parent = nullptr);
+    ~CStripedList() override;
+
+    void SetHost(IStripedListHost* host) { m_host = host; }
+    IStripedListHost* GetHost() const { return m_host; }
+
+    int InsertColumn(int nCol, const std::string& heading, int nFormat = kLeft, int nWidth = 60);
+    int GetColumnCount() const;
+    void SetColumnWidth(int nCol, int cx);
+    int GetColumnWidth(int nCol) const;
+    void SetExtendedStyle(unsigned exStyle) { m_exStyle = exStyle; }
+    unsigned GetExtendedStyle() const { return m_exStyle; }
+    // The client area's width (inside the border), known before the list is first shown.
+    int GetClientWidth() const;
+    // Gives the list a font; the row height follows it.
+    void SetListFont(const QFont& font, bool bRedraw = true);
+
+    int GetItemCount() const;
+    // Inserts a row whose column 0 is text; returns its index or -1.
+    int InsertItem(int nItem, const std::string& text);
+    bool SetItemText(int nItem, int nSubItem, const std::string& text);
+    std::string GetItemText(int nItem, int nSubItem) const;
+    bool DeleteItem(int nItem);
+    void DeleteAllItems();
+    // Replaces every row at once (each row's texts from column 0 on); nothing is selected after.
+    void SetRows(std::vector<std::vector<std::string>> rows);
+
+    bool IsItemSelected(int nItem) const;
+    // Single-selection lists drop the other rows' selection.
+    void SetItemSelected(int nItem, bool bSelected);
+    std::vector<int> GetSelectedItems() const;
+    bool EnsureVisible(int nItem);
+    // The row at a point of the viewport, or -1.
+    int HitTest(const QPoint& pos) const;
+
+    // Empties words and appends the column-1 text of each selected row, top down.
+    int GetSelectedWords(std::vector<std::string>& words) const;
+    // Selects the first row (from the top) matching each word; scrolls to the first one found.
+    int SelectWords(const std::vector<std::string>& words);
+    // Deletes the last row whose column 1 matches word.
+    void DeleteWord(const std::string& word);
+    virtual void RecalcRowHeight();
+
+    // Greys the popup's items by the row count and m_nCurItem; the host's own menu button
+    // uses the same rule.
+    void GreyPopupItems(QMenu* menu, const CStripedListPopup& popup) const;
+    // The right-button popup while it is open, else null.
+    QMenu* OpenPopup() const { return m_popup; }
+
+    QFont m_font;
+    // The row most recently drawn highlighted; nothing resets it.
+    int m_nCurItem = -1;
+
+protected:
+    // Draws one cell of a row.
+    virtual void DrawItem(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index);
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    friend class CStripedDelegate;
+    CPropertyPage* ActiveHostPage() const;
+    void ShowPopup(const QPoint& globalPos);
+    void OnHeaderClicked(int nSection);
+    bool Matches(int nItem, const std::string& word) const;
+
+    CStripedListModel* m_model;
+    TextEqual m_equal;
+    IStripedListHost* m_host = nullptr;
+    QPointer<QMenu> m_popup;
+    unsigned m_style;
+    unsigned m_exStyle = 0;
+};
