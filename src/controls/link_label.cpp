@@ -1,0 +1,194 @@
+#include "controls/link_label.h"
+
+#include "controls/launch_url.h"
+#include "platform/dialog_template.h"
+#include "platform/prompter.h"
+#include "platform/text_conv.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QTextDocument>
+
+QRect FitRectToText(const QRect& rcControl, const QSize& szText, unsigned nStyle) {
+    int left = rcControl.x();
+    int top = rcControl.y();
+    int right = left + rcControl.width();
+    int bottom = top + rcControl.height();
+    if (nStyle & SS_CENTERIMAGE) {
+        const int d = (rcControl.height() - szText.height()) / 2;
+        top += d;
+        bottom -= d;
+    } else {
+        bottom = top + szText.height();
+    }
+    if (nStyle & SS_CENTER) {
+        const int d = (rcControl.width() - szText.width()) / 2;
+        left += d;
+        right -= d;
+    } else if (nStyle & SS_RIGHT) {
+        left = right - szText.width();
+    } else {
+        right = left + szText.width();
+    }
+    return QRect(left, top, right - left, bottom - top);
+}
+
+CLinkLabel::CLinkLabel(QWidget* parent)
+    : QLabel(parent), m_crHover(QApplication::palette().color(QPalette::Highlight)) {
+    setTextFormat(Qt::PlainText);
+    ApplyColour();
+}
+
+bool CLinkLabel::Attach(QLabel* pStatic) {
+    if (!pStatic)
+        return false;
+    if (pStatic == this) {
+        Attach();
+        return true;
+    }
+    setParent(pStatic->parentWidget());
+    setObjectName(pStatic->objectName());
+    setGeometry(pStatic->geometry());
+    setAlignment(pStatic->alignment());
+    setFont(pStatic->font());
+    setText(pStatic->text());
+    setEnabled(pStatic->isEnabled());
+    stackUnder(pStatic);
+    const bool bVisible = !pStatic->isHidden();
+    delete pStatic;
+    setVisible(bVisible);
+    Attach();
+    return true;
+}
+
+void CLinkLabel::Attach() {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    if (m_strUrl.empty())
+        m_strUrl = ToLocal(text());
+    if (text().isEmpty())
+        setText(FromLocal(m_strUrl));
+    QFont f = font();
+    f.setUnderline(m_bUnderline);
+    setFont(f);
+    m_bAttached = true;
+    FitToText();
+    setCursor(Qt::PointingHandCursor);
+    UpdateToolTip();
+    ApplyColour();
+}
+
+void CLinkLabel::SetLinkUrl(const std::string& strUrl) {
+    m_strUrl = strUrl;
+    if (!m_bAttached)
+        return;
+    FitToText();
+    UpdateToolTip();
+}
+
+void CLinkLabel::SetVisited(bool bVisited) {
+    m_bVisited = bVisited;
+    ApplyColour();
+}
+
+QColor CLinkLabel::TextColour() const {
+    if (m_bHovering)
+        return m_crHover;
+    return m_bVisited ? m_crVisited : m_crLink;
+}
+
+unsigned CLinkLabel::GetStyle() const {
+    unsigned style = 0;
+    const Qt::Alignment a = alignment();
+    if (a & Qt::AlignHCenter)
+        style |= SS_CENTER;
+    else if (a & Qt::AlignRight)
+        style |= SS_RIGHT;
+    if (a & Qt::AlignVCenter)
+        style |= SS_CENTERIMAGE;
+    return style;
+}
+
+void CLinkLabel::OnClicked() {
+    const int nResult = m_launcher ? m_launcher(m_strUrl, SW_SHOW) : LaunchUrl(m_strUrl, SW_SHOW);
+    if (nResult > 32) {
+        SetVisited(true);
+        return;
+    }
+    Prompter().Beep();
+    AfxMessageBox("Unable to open hyperlink:\n\n" + LaunchErrorText(nResult),
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CLinkLabel::enterEvent(QEnterEvent* e) {
+    QLabel::enterEvent(e);
+    SetHovering(true);
+}
+
+void CLinkLabel::leaveEvent(QEvent* e) {
+    QLabel::leaveEvent(e);
+    SetHovering(false);
+}
+
+void CLinkLabel::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        m_bPressed = true;
+        e->accept();
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void CLinkLabel::mouseMoveEvent(QMouseEvent* e) {
+    QLabel::mouseMoveEvent(e);
+    // While a button is held the label keeps the mouse, so leaving shows up here first.
+    SetHovering(rect().contains(e->position().toPoint()));
+}
+
+void CLinkLabel::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        QLabel::mouseReleaseEvent(e);
+        return;
+    }
+    const bool bClick = m_bPressed && rect().contains(e->position().toPoint());
+    m_bPressed = false;
+    e->accept();
+    if (bClick)
+        OnClicked();
+}
+
+void CLinkLabel::FitToText() {
+    if (!m_bAttached || !m_bAdjustToFit)
+        return;
+    const QFontMetrics fm(font());
+    const QSize szText = fm.size(0, text());
+    setGeometry(FitRectToText(geometry(), szText, GetStyle()));
+}
+
+void CLinkLabel::SetHovering(bool bHovering) {
+    if (bHovering == m_bHovering)
+        return;
+    m_bHovering = bHovering;
+    ApplyColour();
+    repaint();
+}
+
+void CLinkLabel::ApplyColour() {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, TextColour());
+    setPalette(pal);
+}
+
+// Qt tooltips show "&" as it is, so the URL goes in unchanged; a URL that looks like markup is
+// escaped, so the user always sees the address itself.
+void CLinkLabel::UpdateToolTip() {
+    const QString strUrl = FromLocal(m_strUrl);
+    if (Qt::mightBeRichText(strUrl))
+        setToolTip(QStringLiteral("<p style='white-space:pre'>") + strUrl.toHtmlEscaped() +
+                   QStringLiteral("</p>"));
+    else
+        setToolTip(strUrl);
+}

@@ -1,0 +1,319 @@
+#include "platform/shell.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+// Children that outlived the wait are collected once they end, so none stays a zombie.
+std::vector<pid_t>& PendingChildren() {
+    static std::vector<pid_t> pending;
+    return pending;
+}
+
+void ReapPending() {
+    auto& pending = PendingChildren();
+    std::erase_if(pending, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+void ReapLater(pid_t pid) {
+    PendingChildren().push_back(pid);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(app);
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            ReapPending();
+            if (PendingChildren().empty() && timer)
+                timer->stop();
+        });
+    }
+    timer->start();
+}
+
+std::string TrimBlanks(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// Key-file escapes of a desktop entry value.
+std::string UnescapeKeyValue(const std::string& v) {
+    std::string out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\' || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        const char c = v[++i];
+        switch (c) {
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default: // not a key-file escape: left for the Exec quoting rules
+            out += '\\';
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+bool IsDroppedFieldCode(const std::string& w) {
+    return w.size() == 2 && w[0] == '%' &&
+           std::string_view("uUfFickdDnNvm").find(w[1]) != std::string_view::npos;
+}
+
+std::string UndoubledPercent(const std::string& w) {
+    std::string out;
+    out.reserve(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+        out += w[i];
+        if (w[i] == '%' && i + 1 < w.size() && w[i + 1] == '%')
+            ++i;
+    }
+    return out;
+}
+
+std::vector<std::string> DataFolders() {
+    std::vector<std::string> dirs;
+    const char* home = std::getenv("XDG_DATA_HOME");
+    if (home && *home)
+        dirs.emplace_back(home);
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        dirs.push_back(std::string(h) + "/.local/share");
+    const char* data = std::getenv("XDG_DATA_DIRS");
+    const std::string list = (data && *data) ? data : "/usr/local/share/:/usr/share/";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > start)
+            dirs.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::string& d : dirs)
+        if (!d.empty() && d.back() == '/')
+            d.pop_back();
+    return dirs;
+}
+
+} // namespace
+
+ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds wait) {
+    ProgramRun run;
+    if (argv.empty() || argv[0].empty()) {
+        run.nStartError = ENOENT;
+        return run;
+    }
+    ReapPending();
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The child starts clean of our signal handling and outside our session, so the browser
+    // is not taken down with the program's terminal.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        run.nStartError = rc;
+        return run;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            run.bFinished = true;
+            run.nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return run;
+        }
+        if (r < 0 && errno != EINTR) { // reaped elsewhere: it ended, status unknown
+            run.bFinished = true;
+            return run;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ReapLater(pid);
+    return run;
+}
+
+std::optional<std::string> QueryProgramOutput(const std::vector<std::string>& argv,
+                                              std::chrono::milliseconds limit) {
+    if (argv.empty())
+        return std::nullopt;
+    QStringList args;
+    for (size_t i = 1; i < argv.size(); ++i)
+        args << QString::fromLocal8Bit(argv[i].c_str());
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QString::fromLocal8Bit(argv[0].c_str()), args);
+    if (!p.waitForStarted(static_cast<int>(limit.count())))
+        return std::nullopt;
+    if (!p.waitForFinished(static_cast<int>(limit.count()))) {
+        p.kill();
+        p.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    const QByteArray out = p.readAllStandardOutput();
+    return std::string(out.constData(), static_cast<size_t>(out.size()));
+}
+
+std::string RegisteredWebBrowserEntry() {
+    const auto out = QueryProgramOutput({"xdg-mime", "query", "default", "text/html"},
+                                        std::chrono::milliseconds(3000));
+    if (!out)
+        return {};
+    std::string id = TrimBlanks(out->substr(0, out->find('\n')));
+    // An id names a file in the applications folders, never a path.
+    if (id.find('/') != std::string::npos || id.size() <= 8 ||
+        id.compare(id.size() - 8, 8, ".desktop") != 0)
+        return {};
+    return id;
+}
+
+std::string FindDesktopEntry(const std::string& strId) {
+    if (strId.empty() || strId.find('/') != std::string::npos)
+        return {};
+    // "vendor-app.desktop" may live as applications/vendor/app.desktop.
+    std::vector<std::string> names{strId};
+    std::string n = strId;
+    for (size_t pos = n.find('-'); pos != std::string::npos; pos = n.find('-', pos + 1)) {
+        n[pos] = '/';
+        names.push_back(n);
+    }
+    for (const std::string& dir : DataFolders()) {
+        for (const std::string& name : names) {
+            const std::string path = dir + "/applications/" + name;
+            if (QFileInfo(QString::fromLocal8Bit(path.c_str())).isFile())
+                return path;
+        }
+    }
+    return {};
+}
+
+std::optional<std::string> ReadDesktopExec(const std::string& strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    bool bInGroup = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string t = TrimBlanks(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        if (t[0] == '[') {
+            bInGroup = t == "[Desktop Entry]";
+            continue;
+        }
+        if (!bInGroup)
+            continue;
+        const auto eq = t.find('=');
+        if (eq == std::string::npos || TrimBlanks(t.substr(0, eq)) != "Exec")
+            continue;
+        return UnescapeKeyValue(TrimBlanks(t.substr(eq + 1)));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SplitExecWords(const std::string& strCommand) {
+    std::vector<std::string> words;
+    std::string word;
+    bool bHaveWord = false;
+    bool bInQuote = false;
+    for (size_t i = 0; i < strCommand.size(); ++i) {
+        const char c = strCommand[i];
+        if (bInQuote) {
+            if (c == '\\' && i + 1 < strCommand.size() &&
+                std::string_view("\"`$\\").find(strCommand[i + 1]) != std::string_view::npos) {
+                word += strCommand[++i];
+            } else if (c == '"') {
+                bInQuote = false;
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (bHaveWord)
+                words.push_back(std::move(word));
+            word.clear();
+            bHaveWord = false;
+        } else if (c == '"') {
+            bInQuote = true;
+            bHaveWord = true;
+        } else {
+            word += c;
+            bHaveWord = true;
+        }
+    }
+    if (bHaveWord)
+        words.push_back(std::move(word));
+    std::vector<std::string> out;
+    for (const std::string& w : words)
+        if (!IsDroppedFieldCode(w))
+            out.push_back(UndoubledPercent(w));
+    return out;
+}

@@ -1,0 +1,82 @@
+#include "fake_desktop.h"
+#include "platform/shell.h"
+
+#include <gtest/gtest.h>
+
+using Args = std::vector<std::string>;
+
+TEST(DesktopEntry, ExecOfTheDesktopEntryGroup) {
+    CFakeDesktop desk;
+    desk.WriteEntry("a.desktop", "# comment\n[Other]\nExec=wrong\n\n[Desktop Entry]\r\n"
+                                 "Name=A\r\nExec[de]=localised\r\nExec = \"/opt/a\\sb\" %u "
+                                 "\\\\x\r\n[Desktop Action new]\nExec=later\n");
+    EXPECT_EQ(ReadDesktopExec(desk.Data() + "applications/a.desktop"),
+              std::optional<std::string>("\"/opt/a b\" %u \\x"));
+    desk.WriteEntry("b.desktop", "[Desktop Entry]\nName=B\n[Other]\nExec=wrong\n");
+    EXPECT_EQ(ReadDesktopExec(desk.Data() + "applications/b.desktop"), std::nullopt);
+    EXPECT_EQ(ReadDesktopExec(desk.Data() + "applications/missing.desktop"), std::nullopt);
+}
+
+TEST(DesktopEntry, FoundInTheDataFolders) {
+    CFakeDesktop desk;
+    desk.WriteEntry("plain.desktop", "[Desktop Entry]\n");
+    desk.WriteEntry("kde4/tool-x.desktop", "[Desktop Entry]\n");
+    EXPECT_EQ(FindDesktopEntry("plain.desktop"), desk.Data() + "applications/plain.desktop");
+    EXPECT_EQ(FindDesktopEntry("kde4-tool-x.desktop"),
+              desk.Data() + "applications/kde4/tool-x.desktop");
+    EXPECT_EQ(FindDesktopEntry("none.desktop"), "");
+    EXPECT_EQ(FindDesktopEntry("../applications/plain.desktop"), "");
+    EXPECT_EQ(FindDesktopEntry(""), "");
+}
+
+TEST(DesktopEntry, RegisteredBrowserIdIsAFileName) {
+    CFakeDesktop desk;
+    EXPECT_EQ(RegisteredWebBrowserEntry(), ""); // no xdg-mime
+    desk.RegisterBrowser("firefox-esr.desktop");
+    EXPECT_EQ(RegisteredWebBrowserEntry(), "firefox-esr.desktop");
+    desk.RegisterBrowser("../../etc/evil.desktop");
+    EXPECT_EQ(RegisteredWebBrowserEntry(), "");
+    desk.RegisterBrowser("");
+    EXPECT_EQ(RegisteredWebBrowserEntry(), "");
+}
+
+TEST(DesktopEntry, ExecWords) {
+    const std::pair<std::string, Args> cases[] = {
+        {"a b  c", {"a", "b", "c"}},
+        {"\t a\tb ", {"a", "b"}},
+        {R"("a b" c"d e"f)", {"a b", "cd ef"}},
+        {R"(x "" y)", {"x", "", "y"}},
+        {R"("q\"\`\$\\\n")", {R"(q"`$\\n)"}},
+        {R"(back\slash 'single quoted')", {R"(back\slash)", "'single", "quoted'"}},
+        {"run %i %c %k %u %F 50%% %%u", {"run", "50%", "%u"}},
+        {R"(open "unterminated arg)", {"open", "unterminated arg"}},
+        {"", {}},
+    };
+    for (const auto& [cmd, words] : cases)
+        EXPECT_EQ(SplitExecWords(cmd), words) << cmd;
+}
+
+TEST(Programs, RunReportsStartErrorsAndExitStatus) {
+    CFakeDesktop desk;
+    EXPECT_EQ(RunProgram({"missing"}, std::chrono::milliseconds(1000)).nStartError, ENOENT);
+    EXPECT_EQ(RunProgram({}, std::chrono::milliseconds(1000)).nStartError, ENOENT);
+    desk.AddRecordingProgram("five", 5);
+    const ProgramRun run = RunProgram({"five", "a b"}, std::chrono::milliseconds(10000));
+    EXPECT_EQ(run.nStartError, 0);
+    EXPECT_TRUE(run.bFinished);
+    EXPECT_EQ(run.nExitCode, 5);
+    EXPECT_EQ(desk.Recorded("five"), Args{"a b"});
+    // A path runs without PATH lookup.
+    desk.AddRecordingProgram("by path");
+    EXPECT_EQ(RunProgram({desk.Bin() + "by path"}, std::chrono::milliseconds(10000)).nExitCode, 0);
+}
+
+TEST(Programs, QueryOutput) {
+    CFakeDesktop desk;
+    desk.WriteBinFile("say", "#!/bin/sh\nprintf '%s|' \"$@\"\n", 0755);
+    desk.WriteBinFile("fail", "#!/bin/sh\nprintf out\nexit 2\n", 0755);
+    EXPECT_EQ(QueryProgramOutput({"say", "x y", "z"}, std::chrono::milliseconds(10000)),
+              std::optional<std::string>("x y|z|"));
+    EXPECT_EQ(QueryProgramOutput({"fail"}, std::chrono::milliseconds(10000)), std::nullopt);
+    EXPECT_EQ(QueryProgramOutput({"missing"}, std::chrono::milliseconds(10000)), std::nullopt);
+}
