@@ -58,8 +58,8 @@ TEST(ArchiveReader, ReadsTheLongPrefixFormsEvenForShortTexts) {
 TEST(ArchiveReader, ConvertsUtf16Strings) {
     std::setlocale(LC_ALL, "C.UTF-8");
     // 0xFF 0xFFFE, then the unit count, then "aé€" and U+1F600 as a surrogate pair.
-    const std::string data = Bytes({0xFF, 0xFE, 0xFF, 0x05, 'a', 0x00, 0xE9, 0x00, 0xAC, 0x20,
-                                    0x3D, 0xD8, 0x00, 0xDE});
+    const std::string data =
+        Bytes({0xFF, 0xFE, 0xFF, 0x05, 'a', 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE});
     CArchiveReader r(data);
     EXPECT_EQ(r.ReadString(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_TRUE(r.AtEnd());
@@ -72,13 +72,13 @@ TEST(ArchiveReader, ConvertsUtf16Strings) {
 
 TEST(ArchiveReader, EndOfDataThrowsWithThePlatformText) {
     const std::string damaged[] = {
-        "",                                   // nothing at all
-        Bytes({0x05, 'a', 'b'}),              // shorter than announced
-        Bytes({0xFF}),                        // prefix cut
-        Bytes({0xFF, 0x10}),                  // 16-bit length cut
+        "",                                                // nothing at all
+        Bytes({0x05, 'a', 'b'}),                           // shorter than announced
+        Bytes({0xFF}),                                     // prefix cut
+        Bytes({0xFF, 0x10}),                               // 16-bit length cut
         Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), // 4 GB announced
-        Bytes({0xFF, 0xFE, 0xFF, 0x03, 'a', 0}), // UTF-16 units missing
-        Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF}), // UTF-16 marker twice
+        Bytes({0xFF, 0xFE, 0xFF, 0x03, 'a', 0}),           // UTF-16 units missing
+        Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF}),       // UTF-16 marker twice
     };
     for (const std::string& d : damaged) {
         CArchiveReader r(d);

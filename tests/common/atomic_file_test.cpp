@@ -32,7 +32,7 @@ TEST(AtomicFile, NewFileGetsOrdinaryPermissions) {
     const mode_t old = umask(022);
     ASSERT_TRUE(WriteFileAtomic(path, "x"));
     umask(old);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }

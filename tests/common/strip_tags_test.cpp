@@ -13,10 +13,10 @@ TEST(StripTags, RemovesTagsAndKeepsEverythingElse) {
         {"", ""},
         {"plain text", "plain text"},
         {"<b>bold</b> and <a href=\"x\">link</a>", "bold and link"},
-        {"a > b", "a > b"},                  // ">" outside a tag stays
+        {"a > b", "a > b"},                     // ">" outside a tag stays
         {"x &amp; y&nbsp;", "x &amp; y&nbsp;"}, // entities are not decoded
-        {"before<unclosed tag", "before"},   // ends inside a tag: the tag's start is lost
-        {"<<nested>>tail", ">tail"},         // the first ">" closes the tag
+        {"before<unclosed tag", "before"},      // ends inside a tag: the tag's start is lost
+        {"<<nested>>tail", ">tail"},            // the first ">" closes the tag
         {"<>empty", "empty"},
         {std::string("nul\0<x>byte", 11), std::string("nul\0byte", 8)},
         {"\xff\xfe<i>\xc3</i>\x80", "\xff\xfe\xc3\x80"},
