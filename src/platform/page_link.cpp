@@ -11,7 +11,7 @@ struct CPageLink::Call {
 };
 
 CPageLink::CPageLink(QObject* context, Handler handler)
-    : m_context(context), m_handler(std::move(handler)) {}
+    : m_context(context), m_ownerThread(context->thread()), m_handler(std::move(handler)) {}
 
 CPageLink::~CPageLink() = default;
 
@@ -20,7 +20,7 @@ std::shared_ptr<CPageLink> CPageLink::Create(QObject* context, Handler handler) 
 }
 
 bool CPageLink::OnOwnerThread() const {
-    return QThread::currentThread() == m_context->thread();
+    return QThread::currentThread() == m_ownerThread;
 }
 
 bool CPageLink::IsAlive() const {

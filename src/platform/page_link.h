@@ -16,6 +16,7 @@
 #include <string>
 
 class QObject;
+class QThread;
 
 inline constexpr unsigned WM_USER = 0x0400;
 
@@ -54,6 +55,8 @@ private:
     bool OnOwnerThread() const;
 
     QObject* m_context;
+    // Kept apart from m_context: a worker may ask after the page (and its context) is gone.
+    QThread* m_ownerThread;
     Handler m_handler;
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
