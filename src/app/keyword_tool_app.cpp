@@ -12,7 +12,8 @@
 
 #include <clocale>
 
-CKeywordToolApp::CKeywordToolApp() = default;
+CKeywordToolApp::CKeywordToolApp(std::function<bool()> netInit)
+    : m_netInit(netInit ? std::move(netInit) : std::function<bool()>(HttpGlobalInit)) {}
 
 CKeywordToolApp::~CKeywordToolApp() {
     m_pSheet.reset();
@@ -21,7 +22,7 @@ CKeywordToolApp::~CKeywordToolApp() {
 }
 
 bool CKeywordToolApp::InitNetwork() {
-    return HttpGlobalInit();
+    return m_netInit();
 }
 
 void CKeywordToolApp::InitSettings() {
@@ -40,7 +41,6 @@ int CKeywordToolApp::InitInstance(QApplication& app) {
     }
     m_bNetInit = true;
     InitSettings();
-    SetProgramFolder(FolderOfPath(QCoreApplication::applicationFilePath().toStdString()));
 
     // The window may hide to the tray; the program ends when the window's run ends.
     app.setQuitOnLastWindowClosed(false);

@@ -1,6 +1,7 @@
 #pragma once
 // CKeywordToolApp: start-up. Prepares the platform, opens the settings store, builds the main
 // window and runs it until the user quits.
+#include <functional>
 #include <memory>
 
 class CSheet;
@@ -8,7 +9,8 @@ class QApplication;
 
 class CKeywordToolApp {
 public:
-    CKeywordToolApp();
+    // netInit sets up the HTTP client (replaceable so its failure can be shown).
+    explicit CKeywordToolApp(std::function<bool()> netInit = {});
     ~CKeywordToolApp();
 
     // Returns the process exit code.
@@ -16,11 +18,12 @@ public:
     CSheet* MainWindow() const { return m_pSheet.get(); }
 
     // Steps of start-up, callable one by one by tests.
-    static bool InitNetwork();
+    bool InitNetwork();
     static void InitSettings();
     std::unique_ptr<CSheet> BuildMainWindow();
 
 private:
     std::unique_ptr<CSheet> m_pSheet;
+    std::function<bool()> m_netInit;
     bool m_bNetInit = false;
 };

@@ -37,7 +37,9 @@ CSheet::CSheet(QWidget* parent) : CPropertySheet(kSheetCaption, parent) {
     Profile().WriteProfileInt("Settings", "GoTo Backup URL", 0);
 }
 
-CSheet::~CSheet() = default;
+CSheet::~CSheet() {
+    Shutdown();
+}
 
 bool CSheet::OnInitDialog() {
     CPropertySheet::OnInitDialog();

@@ -35,16 +35,18 @@ CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent) : QD
     qApp->installEventFilter(this);
 }
 
+// Pages are usually members of the subclass and are gone by now: touch none of them here.
 CPropertySheet::~CPropertySheet() {
     qApp->removeEventFilter(this);
+}
+
+void CPropertySheet::Shutdown() {
+    if (m_bShutDown)
+        return;
+    m_bShutDown = true;
     for (CPropertyPage* page : m_pages)
         page->CloseLink();
     AppWorkers().StopAndJoinAll();
-    // Pages are members of subclasses, destroyed after this body; detach them first so the
-    // stack widget does not delete them.
-    for (CPropertyPage* page : m_pages)
-        if (page->parentWidget())
-            page->setParent(nullptr);
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page) {
@@ -181,9 +183,7 @@ void CPropertySheet::EndDialog(int result) {
     if (m_bEnded)
         return;
     m_bEnded = true;
-    for (CPropertyPage* page : m_pages)
-        page->CloseLink();
-    AppWorkers().StopAndJoinAll();
+    Shutdown();
     done(result);
 }
 

@@ -53,6 +53,9 @@ public:
     bool IsInitialised() const { return m_bInitialised; }
 
 protected:
+    // Closes every page's link and stops and joins every worker. Subclasses that own their
+    // pages call it in their destructor, before the pages go.
+    void Shutdown();
     virtual bool OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
@@ -77,4 +80,5 @@ private:
     bool m_bSyncingTabs = false;
     bool m_bInitialised = false;
     bool m_bEnded = false;
+    bool m_bShutDown = false;
 };

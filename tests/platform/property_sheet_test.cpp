@@ -57,7 +57,7 @@ public:
         AddPage(&b);
         AddPage(&c);
     }
-    ~CTestSheet() override = default;
+    ~CTestSheet() override { Shutdown(); }
     void OnOK() override { ++m_nOk; }
     CTestPage a{"A"}, b{"B"}, c{"C"};
     int m_nOk = 0;

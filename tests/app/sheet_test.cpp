@@ -1,0 +1,170 @@
+#include "app/keyword_tool_app.h"
+#include "app/sheet.h"
+#include "net/messages.h"
+#include "platform/settings_store.h"
+#include "resources/strings.h"
+#include "support/scripted_prompter.h"
+#include "support/test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> TabTexts(const CSheet& sheet) {
+    std::vector<std::string> out;
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+        out.push_back(sheet.GetTabText(i));
+    return out;
+}
+
+struct SheetTest : ::testing::Test {
+    CTempProgramFolder folder;
+    CScriptedPrompter prompter;
+
+    std::unique_ptr<CSheet> Start() {
+        auto sheet = std::make_unique<CSheet>();
+        sheet->show();
+        ProcessEvents();
+        return sheet;
+    }
+};
+
+} // namespace
+
+TEST_F(SheetTest, FirstRunPutsHelpFirstAndLaterRunsBeforeMore) {
+    {
+        auto sheet = Start();
+        EXPECT_EQ(TabTexts(*sheet),
+                  (std::vector<std::string>{"Help!", "Overture", "Ov.UK", "Lycos", "Teoma",
+                                            "Link Pop", "Site Pop", "kPad", "Options", "More"}));
+        EXPECT_EQ(sheet->GetActivePage(), &sheet->m_help);
+        EXPECT_EQ(sheet->GetTitle(), "Lexoria");
+    }
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "First Time", 1), 0);
+    auto sheet = Start();
+    EXPECT_EQ(TabTexts(*sheet),
+              (std::vector<std::string>{"Overture", "Ov.UK", "Lycos", "Teoma", "Link Pop",
+                                        "Site Pop", "kPad", "Options", "Help!", "More"}));
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->m_overture);
+    EXPECT_EQ(sheet->GetPage(1), &sheet->m_overtureUk);
+    EXPECT_EQ(sheet->m_overtureUk.SourceName(), "Overture UK");
+    EXPECT_EQ(sheet->m_lycos.SourceName(), "Lycos");
+}
+
+TEST_F(SheetTest, BackupUrlIsOffAfterEveryStart) {
+    Profile().WriteProfileInt("Settings", "GoTo Backup URL", 1);
+    auto sheet = Start();
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "GoTo Backup URL", 1), 0);
+}
+
+TEST_F(SheetTest, OnlyQuitAndTrayButtonsAtTheRightEnd) {
+    auto sheet = Start();
+    const auto buttons = sheet->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 2);
+    auto* quit = sheet->findChild<QPushButton*>(QString::number(ID_EXIT));
+    auto* tray = sheet->findChild<QPushButton*>(QString::number(ID_MINIMIZE_TO_TRAY));
+    ASSERT_TRUE(quit && tray);
+    EXPECT_EQ(quit->text(), "&Quit");
+    EXPECT_EQ(tray->text(), "&Tray");
+    EXPECT_LT(quit->x(), tray->x());
+    EXPECT_GT(tray->x() + tray->width(), sheet->width() * 3 / 4);
+}
+
+TEST_F(SheetTest, QuitEndsTheRun) {
+    auto sheet = Start();
+    bool finished = false;
+    QObject::connect(sheet.get(), &QDialog::finished, [&] { finished = true; });
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QString::number(ID_EXIT)), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(SheetTest, WithoutATrayTheWindowStaysReachable) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
+    Profile().WriteProfileInt("Settings", "Minimize", 1);
+    auto sheet = Start();
+    ProcessEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->Tray().IsEnabled());
+    // "&Tray" then minimises instead of hiding the window where nothing could bring it back.
+    sheet->OnCommand(ID_MINIMIZE_TO_TRAY);
+    ProcessEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->isMinimized());
+    sheet->OnCommand(ID_SHOW);
+    EXPECT_FALSE(sheet->isMinimized());
+}
+
+TEST_F(SheetTest, EnterOnPagesWithoutLookupKeepsTheWindowOpen) {
+    Profile().WriteProfileInt("Settings", "First Time", 0);
+    auto sheet = Start();
+    for (CPropertyPage* page : std::vector<CPropertyPage*>{&sheet->m_kpad, &sheet->m_options,
+                                                           &sheet->m_help, &sheet->m_about}) {
+        ASSERT_TRUE(sheet->SetActivePage(page));
+        QTest::keyClick(page, Qt::Key_Return);
+        ProcessEvents();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->GetActivePage(), page);
+    }
+}
+
+TEST_F(SheetTest, HelpCommandShowsTheHelpTab) {
+    Profile().WriteProfileInt("Settings", "First Time", 0);
+    auto sheet = Start();
+    sheet->OnCommand(ID_HELP_FILE);
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->m_help);
+}
+
+TEST(StartUp, NetworkFailureShowsTheMessageAndBuildsNoWindow) {
+    CTempProgramFolder folder;
+    CScriptedPrompter prompter;
+    CKeywordToolApp app([] { return false; });
+    EXPECT_NE(app.InitInstance(*qApp), 0);
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_EQ(prompter.m_messages[0], "Windows sockets initialization failed.");
+    EXPECT_EQ(app.MainWindow(), nullptr);
+}
+
+TEST(SystemTray, MenuHasTheTrayItemsWithShowAsTheBoldDefault) {
+    QWidget owner;
+    std::vector<int> commands;
+    CSystemTray tray;
+    tray.Create(
+        &owner, [&](int id) { commands.push_back(id); }, "Lexoria", QIcon(), IDR_TRAY);
+    tray.SetMenuDefaultItem(0, true);
+    QMenu* menu = tray.Menu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::pair<int, std::string>> items;
+    for (QAction* a : menu->actions())
+        items.emplace_back(a->isSeparator() ? 0 : a->data().toInt(), a->text().toStdString());
+    EXPECT_EQ(items,
+              (std::vector<std::pair<int, std::string>>{{ID_SHOW, "&Show..."},
+                                                        {ID_MINIMIZE_TO_TRAY, "Minimize to &tray"},
+                                                        {ID_HELP_FILE, "&Help"},
+                                                        {0, ""},
+                                                        {ID_EXIT, "&Exit"}}));
+    EXPECT_TRUE(menu->actions()[0]->font().bold());
+    EXPECT_FALSE(menu->actions()[4]->font().bold());
+    // A double-click gives the default command; a menu choice its own.
+    tray.OnDoubleClick();
+    menu->actions()[4]->trigger();
+    EXPECT_EQ(commands, (std::vector<int>{ID_SHOW, ID_EXIT}));
+}
+
+TEST(SystemTray, WithoutATrayEveryOperationDoesNothing) {
+    QWidget owner;
+    CSystemTray tray;
+    EXPECT_FALSE(tray.Create(
+        &owner, [](int) {}, "Lexoria", QIcon(), IDR_TRAY));
+    tray.ShowIcon();
+    EXPECT_FALSE(tray.IsIconVisible());
+    tray.HideIcon();
+    EXPECT_FALSE(tray.IsHidden());
+}

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# End-to-end run of the real window: tray hide and show, settings file, renamed executable,
+# and a screenshot of the window when LEXORIA_SCREENSHOT names a file.
+set -uo pipefail
+exe="$1"
+for tool in Xvfb xdotool trayer xwininfo; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Waits up to $1 seconds (in tenths) for a command to succeed.
+wait_for() {
+  local limit=$(( $1 * 10 )); shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A free display number.
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { disp=":$n"; break; }
+done
+Xvfb "$disp" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$disp"
+wait_for 10 xdpyinfo || wait_for 10 xwininfo -root || fail "Xvfb did not start"
+
+mkdir -p "$work/program" "$work/config"
+cp "$exe" "$work/program/lexoria"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+
+trayer --edge top --align right --widthtype pixel --width 200 --height 32 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+
+start_program() { # name
+  "$work/program/$1" >"$work/$1.log" 2>&1 &
+  app_pid=$!
+  pids+=($app_pid)
+}
+
+visible_window() { xdotool search --onlyvisible --name '^Lexoria' 2>/dev/null | head -n 1; }
+any_window() { xdotool search --name '^Lexoria' 2>/dev/null | head -n 1; }
+
+# The tray icon is the program's window embedded in trayer's panel.
+tray_icon() {
+  local w
+  for w in $(xwininfo -root -tree 2>/dev/null |
+             awk '/"panel"/ {p = 1; next} p && /^     0x/ {p = 0} p && /"lexoria"|"kwtool"/ {print $1}'); do
+    if xwininfo -id "$w" 2>/dev/null | grep -q "Map State: IsViewable"; then echo "$w"; return 0; fi
+  done
+  return 1
+}
+no_tray_icon() { ! tray_icon; }
+no_visible_window() { [ -z "$(visible_window)" ]; }
+
+start_program lexoria
+wait_for 20 visible_window || fail "window did not appear: $(cat "$work/lexoria.log")"
+win=$(visible_window)
+wait_for 10 xdotool search --class trayer || fail "trayer did not start"
+[ -n "${LEXORIA_SCREENSHOT:-}" ] && import -window root "$LEXORIA_SCREENSHOT"
+
+conf="$XDG_CONFIG_HOME/Fennimore/lexoria.conf"
+[ -f "$conf" ] || fail "no settings file at $conf"
+grep -q '^First%20Time=0' "$conf" || fail "First Time not 0 after the first start"
+
+# "&Tray": the window hides and the icon appears.
+tray_icon && fail "tray icon shown while the window is visible"
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+geom=$(xdotool getwindowgeometry --shell "$win")
+eval "$geom"
+xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
+xdotool key --window "$win" alt+t
+wait_for 10 no_visible_window || fail "window not hidden by &Tray"
+wait_for 10 tray_icon || fail "no tray icon while hidden"
+icon=$(tray_icon)
+
+# The icon's menu: "&Show..." brings the window back and removes the icon.
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+before=$(xdotool search --onlyvisible --class lexoria 2>/dev/null | wc -l)
+menu_open() { [ "$(xdotool search --onlyvisible --class lexoria 2>/dev/null | wc -l)" -gt "$before" ]; }
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+wait_for 5 menu_open || fail "the icon's menu did not open"
+xdotool key s
+wait_for 10 visible_window || fail "&Show... did not bring the window back"
+wait_for 10 no_tray_icon || fail "icon still there after &Show..."
+
+# "&Quit" ends the program within a second or two.
+win=$(visible_window)
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
+xdotool key --window "$win" alt+q
+wait_for 5 sh -c "! kill -0 $app_pid" || fail "program still running after &Quit"
+
+# A renamed executable starts with fresh settings (its own file) in the same folder.
+cp "$work/program/lexoria" "$work/program/kwtool"
+echo "seo" > "$work/program/mywords.txt"
+start_program kwtool
+wait_for 20 visible_window || fail "renamed program did not start"
+[ -f "$XDG_CONFIG_HOME/Fennimore/kwtool.conf" ] || fail "renamed program has no settings file of its own"
+win=$(visible_window)
+# A fresh store is a first run: the Help tab is in front.
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+xdotool key --window "$win" Escape
+wait_for 5 sh -c "! kill -0 $app_pid" || fail "Escape did not end the program"
+
+# "Minimize" on: the window hides right after it is first shown, the icon is there.
+printf '[Settings]\nFirst%%20Time=0\nMinimize=1\n' > "$conf"
+start_program lexoria
+wait_for 20 tray_icon || fail "no tray icon with Minimize on"
+wait_for 5 any_window || fail "no window at all"
+visible_window | grep -q . && fail "window visible with Minimize on"
+kill "$app_pid"
+
+echo "e2e window: all checks passed"
