@@ -1,0 +1,90 @@
+#include "resources/endpoints.h"
+
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(Endpoints, ParseOverridesKeyByKey) {
+    const CEndpoints d;
+    const CEndpoints e = ParseEndpoints("\xEF\xBB\xBF; comment\r\n"
+                                        "# another comment\r\n"
+                                        "[Keywords]\r\n"
+                                        "  LYCOS =  127.0.0.1:8080  \r\n"
+                                        "[open_in]\n"
+                                        "google=www.example.org\n"
+                                        "[linkpop]\n"
+                                        "msn=127.0.0.1:9\n"
+                                        "[sitepop]\n"
+                                        "alexa=alexa.example\n"
+                                        "[recognize]\n"
+                                        "overture = a.  b.example\tc\n");
+    EXPECT_EQ(e.lycosSearch, "127.0.0.1:8080");
+    EXPECT_EQ(e.openGoogle, "www.example.org");
+    EXPECT_EQ(e.linkMsn, "127.0.0.1:9");
+    EXPECT_EQ(e.alexaDetails, "alexa.example");
+    EXPECT_EQ(e.recognizeOverture, (Strings{"a.", "b.example", "c"}));
+    // Everything not named keeps its default.
+    EXPECT_EQ(e.teomaSearch, d.teomaSearch);
+    EXPECT_EQ(e.linkLycos, d.linkLycos);
+    EXPECT_EQ(e.recognizeLycos, d.recognizeLycos);
+}
+
+TEST(Endpoints, BadLinesAndValuesLeaveTheDefaults) {
+    const CEndpoints d;
+    const std::string bad[] = {
+        "",
+        "lycos=outside.any.section\n",
+        "[keywords\nlycos=broken.header\n",
+        "[keywords]\nlycos\n",
+        "[keywords]\nlycos=\n",
+        "[keywords]\nlycos=has blank\n",
+        "[keywords]\nlycos=host/with/path\n",
+        "[keywords]\nlycos=http://scheme.example\n",
+        std::string("[keywords]\nlycos=nul\0byte\n", 26),
+        "[keywords]\nunknown=x.example\n[nowhere]\nlycos=x.example\n",
+        "[recognize]\nlycos=\nteoma=   \n",
+        std::string("\x00\xff\xfe[[[==]]]\n=\n[]\n=x\n", 20),
+    };
+    for (const std::string& text : bad) {
+        const CEndpoints e = ParseEndpoints(text);
+        EXPECT_EQ(e.lycosSearch, d.lycosSearch) << text;
+        EXPECT_EQ(e.recognizeLycos, d.recognizeLycos) << text;
+        EXPECT_EQ(e.recognizeTeoma, d.recognizeTeoma) << text;
+    }
+    // A broken header does not let its keys reach the section before it.
+    const CEndpoints e = ParseEndpoints("[keywords]\nteoma=t.example\n[open_in\nlycos=x.example\n");
+    EXPECT_EQ(e.teomaSearch, "t.example");
+    EXPECT_EQ(e.lycosSearch, d.lycosSearch);
+}
+
+TEST(Endpoints, FileInTheProgramFolderAndReload) {
+    {
+        CTempProgramFolder env;
+        ReloadEndpoints();
+        EXPECT_EQ(Endpoints().teomaSearch, CEndpoints().teomaSearch); // no file: defaults
+
+        env.WriteFile("endpoints.ini", "[keywords]\nteoma=127.0.0.1:5555\n");
+        const CEndpoints& before = Endpoints();
+        ReloadEndpoints();
+        EXPECT_EQ(Endpoints().teomaSearch, "127.0.0.1:5555");
+        // A reference taken before the reload still reads its own values.
+        EXPECT_EQ(before.teomaSearch, CEndpoints().teomaSearch);
+
+        env.WriteFile("endpoints.ini", std::string(2 * 1024 * 1024, '['));
+        ReloadEndpoints();
+        EXPECT_EQ(Endpoints().teomaSearch, CEndpoints().teomaSearch);
+    }
+    ReloadEndpoints();
+}
+
+TEST(Endpoints, LoadEndpointsFileOnAMissingOrOddPath) {
+    CTempProgramFolder env;
+    EXPECT_EQ(LoadEndpointsFile(env.PathOf("none.ini")).lycosSearch, CEndpoints().lycosSearch);
+    EXPECT_EQ(LoadEndpointsFile(env.Folder()).lycosSearch, CEndpoints().lycosSearch);
+}
+
+} // namespace
