@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -22,20 +24,27 @@ extern char** environ;
 namespace {
 
 // Children that outlived the wait are collected once they end, so none stays a zombie.
-std::vector<pid_t>& PendingChildren() {
-    static std::vector<pid_t> pending;
-    return pending;
-}
+std::mutex g_pendingMutex;
+std::vector<pid_t> g_pending;
 
 void ReapPending() {
-    auto& pending = PendingChildren();
-    std::erase_if(pending, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+    std::lock_guard lock(g_pendingMutex);
+    std::erase_if(g_pending, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+bool HavePending() {
+    std::lock_guard lock(g_pendingMutex);
+    return !g_pending.empty();
 }
 
 void ReapLater(pid_t pid) {
-    PendingChildren().push_back(pid);
+    {
+        std::lock_guard lock(g_pendingMutex);
+        g_pending.push_back(pid);
+    }
+    // The timer lives on the UI thread; a start from elsewhere is collected by the next start.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || QThread::currentThread() != app->thread())
         return;
     static QPointer<QTimer> timer;
     if (!timer) {
@@ -43,7 +52,7 @@ void ReapLater(pid_t pid) {
         timer->setInterval(1000);
         QObject::connect(timer, &QTimer::timeout, [] {
             ReapPending();
-            if (PendingChildren().empty() && timer)
+            if (!HavePending() && timer)
                 timer->stop();
         });
     }

@@ -1,5 +1,10 @@
 #include "fake_desktop.h"
 #include "platform/shell.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +84,39 @@ TEST(Programs, QueryOutput) {
               std::optional<std::string>("x y|z|"));
     EXPECT_EQ(QueryProgramOutput({"fail"}, std::chrono::milliseconds(10000)), std::nullopt);
     EXPECT_EQ(QueryProgramOutput({"missing"}, std::chrono::milliseconds(10000)), std::nullopt);
+}
+
+namespace {
+// Zombie children of this process, from /proc.
+int ZombieChildren() {
+    int n = 0;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool bNumber = false;
+        name.toInt(&bNumber);
+        if (!bNumber)
+            continue;
+        QFile f(QStringLiteral("/proc/") + name + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1].toInt() == getpid())
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+TEST(Programs, ChildrenThatOutliveTheWaitAreReaped) {
+    CFakeDesktop desk;
+    desk.AddRecordingProgram("quick");
+    for (int i = 0; i < 3; ++i) {
+        const ProgramRun run = RunProgram({"quick"}, std::chrono::milliseconds(0));
+        EXPECT_EQ(run.nStartError, 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("quick"); }));
+    EXPECT_TRUE(WaitUntil([] { return ZombieChildren() == 0; }));
 }
