@@ -162,7 +162,7 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // The child starts clean of our signal handling and outside our session, so the browser
+    // The child starts clean of our signal handling and detached from our terminal, so the browser
     // is not taken down with the program's terminal.
     sigset_t none;
     sigemptyset(&none);
