@@ -162,8 +162,8 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // The child starts clean of our signal handling and detached from our terminal, so the browser
-    // is not taken down with the program's terminal.
+    // The child starts clean of our signal handling and detached from our terminal, so the
+    // browser is not taken down with the program.
     sigset_t none;
     sigemptyset(&none);
     sigset_t defaults;
