@@ -297,6 +297,8 @@ CHttpRequest::CHttpRequest(CHttpSession& session, std::string strUrl, unsigned n
     CURL* e = d.easy;
     curl_easy_setopt(e, CURLOPT_URL, m_strUrl.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    // Plain HTTP/1.1 everywhere, so raw headers always read as status line plus header lines.
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
