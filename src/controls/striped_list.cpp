@@ -133,17 +133,11 @@ private:
     std::vector<int> m_formats;
 };
 
-// Every cell is drawn by the list itself.
+// Rows are drawn whole by the list (drawRow); the delegate only sizes them for the font.
 class CStripedDelegate : public QStyledItemDelegate {
 public:
-    explicit CStripedDelegate(CStripedList* list) : QStyledItemDelegate(list), m_list(list) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        m_list->DrawItem(painter, option, index);
-    }
-
-private:
-    CStripedList* m_list;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 };
 
 CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
@@ -320,70 +314,81 @@ void CStripedList::DeleteWord(const std::string& word) {
     }
 }
 
-void CStripedList::DrawItem(QPainter* painter, const QStyleOptionViewItem& option,
-                            const QModelIndex& index) {
-    const int row = index.row();
-    const int col = index.column();
+void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
     // Selection is always shown, so a selected row is highlighted with or without focus.
-    const bool highlighted = option.state & QStyle::State_Selected;
+    const bool highlighted = IsItemSelected(nItem);
     if (highlighted)
-        m_nCurItem = row;
+        m_nCurItem = nItem;
 
     painter->save();
-    const QRect cell = option.rect;
     QColor textColour = Qt::black;
     if (highlighted) {
-        painter->fillRect(cell, palette().color(QPalette::Active, QPalette::Highlight));
+        painter->fillRect(bounds, palette().color(QPalette::Active, QPalette::Highlight));
         textColour = palette().color(QPalette::Active, QPalette::HighlightedText);
     } else {
-        painter->fillRect(cell, row % 2 == 0 ? kEvenRow : kOddRow);
+        painter->fillRect(bounds, nItem % 2 == 0 ? kEvenRow : kOddRow);
     }
+    painter->setFont(font());
+    painter->setPen(textColour);
+    const QFontMetrics fm(font());
+    const int offset = 2 * fm.horizontalAdvance(QLatin1Char(' '));
+    const auto draw = [&](const QRect& r, Qt::Alignment align, const QString& s) {
+        painter->drawText(r, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
+                          fm.elidedText(s, Qt::ElideRight, std::max(0, r.width())));
+    };
 
-    const std::string& text = m_model->Cell(row, col);
-    if (!text.empty()) {
-        painter->setFont(option.font);
-        painter->setClipRect(cell);
-        const QFontMetrics fm(option.font);
-        const int offset = 2 * fm.horizontalAdvance(QLatin1Char(' '));
-        const auto draw = [&](const QRect& r, Qt::Alignment align, const QString& s) {
-            painter->drawText(r, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
-                              fm.elidedText(s, Qt::ElideRight, std::max(0, r.width())));
-        };
-        painter->setPen(textColour);
+    const int columns = GetColumnCount();
+    int left = bounds.left();
+    for (int col = 0; col < columns; ++col) {
+        const QRect cell(left, bounds.top(), GetColumnWidth(col), bounds.height());
+        left = cell.right() + 1;
+        const std::string& text = m_model->Cell(nItem, col);
+        if (text.empty())
+            continue;
+        painter->setClipRect(col == 0 ? cell : bounds);
         if (col == 0) {
             draw(cell.adjusted(offset / 2, 0, -offset, 0), Qt::AlignLeft, FromLocal(text));
-        } else {
-            QRect r = cell.adjusted(offset, 0, -offset, 0);
-            const Qt::Alignment align = m_model->Alignment(col);
-            if (m_equal(text, kAvailable))
-                painter->setPen(kRed);
-            if (m_equal(text, kTakenDnsError)) {
-                const QString head = QStringLiteral("Taken [DNS: ");
-                const QString mid = QStringLiteral("Error");
-                draw(r, align, head);
-                painter->setPen(kRed);
-                r.setLeft(r.left() + fm.horizontalAdvance(head));
-                draw(r, align, mid);
-                painter->setPen(textColour);
-                r.setLeft(r.left() + fm.horizontalAdvance(mid));
-                draw(r, align, QStringLiteral("]"));
-            } else {
-                draw(r, align, FromLocal(text));
-            }
+            continue;
         }
+        QRect r = cell.adjusted(offset, 0, -offset, 0);
+        const Qt::Alignment align = m_model->Alignment(col);
+        if (m_equal(text, kAvailable))
+            painter->setPen(kRed);
+        if (m_equal(text, kTakenDnsError)) {
+            const QString head = QStringLiteral("Taken [DNS: ");
+            const QString mid = QStringLiteral("Error");
+            draw(r, align, head);
+            painter->setPen(kRed);
+            r.setLeft(r.left() + fm.horizontalAdvance(head));
+            draw(r, align, mid);
+            painter->setPen(textColour);
+            r.setLeft(r.left() + fm.horizontalAdvance(mid));
+            draw(r, align, QStringLiteral("]"));
+        } else {
+            draw(r, align, FromLocal(text));
+        }
+        painter->setPen(textColour);
+    }
+
+    painter->setClipping(false);
+    if (hasFocus() && currentIndex().isValid() && currentIndex().row() == nItem) {
+        // A dotted frame, as a focus rectangle is drawn.
+        painter->setPen(QPen(textColour, 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(bounds.adjusted(0, 0, -1, -1));
     }
     painter->restore();
 }
 
 void CStripedList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
-    QTreeView::drawRow(painter, option, index);
-    if (hasFocus() && currentIndex().isValid() && currentIndex().row() == index.row()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = option.rect;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
-    }
+    // The whole row is the list's own drawing.
+    int right = columnViewportPosition(0);
+    for (int col = 0; col < GetColumnCount(); ++col)
+        right += GetColumnWidth(col);
+    const int left = columnViewportPosition(0);
+    const QRect bounds(left, option.rect.top(), std::max(0, right - left), option.rect.height());
+    const_cast<CStripedList*>(this)->DrawItem(painter, index.row(), bounds);
 }
 
 void CStripedList::selectionChanged(const QItemSelection& selected,

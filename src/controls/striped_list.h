@@ -112,9 +112,8 @@ public:
     int m_nCurItem = -1;
 
 protected:
-    // Draws one cell of a row.
-    virtual void DrawItem(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index);
+    // Draws row nItem whole: bounds spans every column.
+    virtual void DrawItem(QPainter* painter, int nItem, const QRect& bounds);
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     void selectionChanged(const QItemSelection& selected,
@@ -125,7 +124,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    friend class CStripedDelegate;
     CPropertyPage* ActiveHostPage() const;
     void ShowPopup(const QPoint& globalPos);
     void OnHeaderClicked(int nSection);

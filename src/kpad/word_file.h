@@ -13,9 +13,6 @@ std::string FormatWords(const std::vector<std::string>& words);
 
 // The whole file's words; nullopt when it cannot be opened.
 std::optional<std::vector<std::string>> LoadWordFile(const std::string& path);
-// Replaces the file atomically; false (and the old file untouched) when that fails.
+// Replaces the file atomically (the old file or the new one, never a part); false, with the
+// old file untouched, when that fails.
 bool SaveWordFile(const std::string& path, const std::vector<std::string>& words);
-
-// Writes bytes to a temporary file beside path and renames it over path, so a reader (or the
-// next start after a crash) sees the old file or the new one, never a part.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);

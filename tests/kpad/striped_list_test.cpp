@@ -1,0 +1,498 @@
+#include "common/text.h"
+#include "controls/striped_list.h"
+#include "platform/property_page.h"
+#include "platform/property_sheet.h"
+#include "resources/menu_spypop.h"
+#include "support/scripted_prompter.h"
+#include "support/test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+bool IsRed(const QColor& c) {
+    return c.red() > 200 && c.green() < 90 && c.blue() < 90;
+}
+bool IsDark(const QColor& c) {
+    return c.red() < 110 && c.green() < 110 && c.blue() < 110;
+}
+
+// Where pixels of one kind lie inside a rectangle.
+struct Ink {
+    int minX = INT_MAX;
+    int maxX = -1;
+    int count = 0;
+};
+template <class Pred> Ink FindInk(const QImage& img, const QRect& r, Pred pred) {
+    Ink ink;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (pred(img.pixelColor(x, y))) {
+                ink.minX = std::min(ink.minX, x);
+                ink.maxX = std::max(ink.maxX, x);
+                ++ink.count;
+            }
+    return ink;
+}
+
+// A plain list as the keyword pad has it: two columns, multiple selection, no host.
+struct ListFixture : ::testing::Test {
+    CTempProgramFolder folder;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    CStripedList* list = new CStripedList(&EqualNoCase, CStripedList::kNoSortHeader, window.get());
+    QLineEdit* edit = new QLineEdit(window.get()); // holds the focus
+
+    void SetUp() override {
+        window->resize(440, 320);
+        list->setGeometry(0, 0, 420, 260);
+        edit->setGeometry(0, 280, 100, 20);
+        list->InsertColumn(0, "SlNo.", CStripedList::kLeft, 60);
+        list->InsertColumn(1, "Words", CStripedList::kLeft, 300);
+        list->SetListFont(list->m_font, true);
+    }
+    void Fill(const Words& words) {
+        list->DeleteAllItems();
+        for (size_t i = 0; i < words.size(); ++i) {
+            const int row = list->InsertItem(static_cast<int>(i), std::to_string(i + 1));
+            list->SetItemText(row, 1, words[i]);
+        }
+    }
+    QRect Cell(int row, int col) const { return list->visualRect(list->model()->index(row, col)); }
+    QPoint At(int row) const { return Cell(row, 1).center(); }
+    void Show() {
+        window->show();
+        window->activateWindow();
+        edit->setFocus();
+        ProcessEvents();
+    }
+    QImage Grab() {
+        ProcessEvents();
+        return list->viewport()->grab().toImage();
+    }
+    int Offset() const { return 2 * QFontMetrics(list->font()).horizontalAdvance(' '); }
+};
+
+TEST_F(ListFixture, FontIsBoldArialOfFourteenPixels) {
+    EXPECT_EQ(list->m_font.family(), "Arial");
+    EXPECT_EQ(list->m_font.pixelSize(), 14);
+    EXPECT_TRUE(list->m_font.bold());
+    EXPECT_FALSE(list->m_font.italic() || list->m_font.underline() || list->m_font.strikeOut());
+    EXPECT_EQ(list->font().pixelSize(), 14);
+}
+
+TEST_F(ListFixture, RowsAlternateBeigeAndBlueAndFollowDeletion) {
+    Fill({"one", "two", "three"});
+    Show();
+    const QColor beige(240, 240, 220), blue(220, 240, 255);
+    QImage img = Grab();
+    // The padding left of the text shows the row's shade in both columns.
+    for (int col : {0, 1}) {
+        EXPECT_EQ(img.pixelColor(Cell(0, col).left() + 3, Cell(0, col).center().y()), beige);
+        EXPECT_EQ(img.pixelColor(Cell(1, col).left() + 3, Cell(1, col).center().y()), blue);
+        EXPECT_EQ(img.pixelColor(Cell(2, col).left() + 3, Cell(2, col).center().y()), beige);
+    }
+    list->DeleteItem(0);
+    img = Grab();
+    EXPECT_EQ(list->GetItemText(0, 1), "two");
+    EXPECT_EQ(img.pixelColor(Cell(0, 1).left() + 3, Cell(0, 1).center().y()), beige);
+    EXPECT_EQ(img.pixelColor(Cell(1, 1).left() + 3, Cell(1, 1).center().y()), blue);
+}
+
+TEST_F(ListFixture, SelectedRowIsHighlightedAcrossColumnsWithoutFocus) {
+    Fill({"one", "two", "three"});
+    Show();
+    list->SetItemSelected(1, true);
+    ASSERT_FALSE(list->hasFocus());
+    const QImage img = Grab();
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    ASSERT_NE(highlight, QColor(220, 240, 255));
+    for (int col : {0, 1}) {
+        EXPECT_EQ(img.pixelColor(Cell(1, col).left() + 3, Cell(1, col).center().y()), highlight);
+        EXPECT_EQ(img.pixelColor(Cell(1, col).right() - 1, Cell(1, col).top() + 1), highlight);
+    }
+    EXPECT_EQ(img.pixelColor(Cell(0, 1).left() + 3, Cell(0, 1).center().y()),
+              QColor(240, 240, 220));
+}
+
+TEST_F(ListFixture, AvailableIsRedFromColumnOneOnlyInAnyCaseAndOnHighlightedRows) {
+    Fill({"plain", "*AVAILABLE*", "*available*"});
+    list->InsertItem(3, "*available*"); // in column 0 it stays black
+    list->SetItemText(3, 1, "x");
+    Show();
+    list->SetItemSelected(2, true);
+    const QImage img = Grab();
+    EXPECT_EQ(FindInk(img, Cell(0, 1), IsRed).count, 0);
+    EXPECT_GT(FindInk(img, Cell(1, 1), IsRed).count, 20);
+    EXPECT_GT(FindInk(img, Cell(2, 1), IsRed).count, 20);
+    EXPECT_EQ(FindInk(img, Cell(1, 0), IsRed).count, 0);
+    EXPECT_GT(FindInk(img, Cell(1, 0), IsDark).count, 0);
+    EXPECT_EQ(FindInk(img, Cell(3, 0), IsRed).count, 0);
+}
+
+TEST_F(ListFixture, TakenDnsErrorIsDrawnInThreePiecesWithARedError) {
+    Fill({"TAKEN [DNS: ERROR]"});
+    Show();
+    const QImage img = Grab();
+    const QFontMetrics fm(list->font());
+    const QRect cell = Cell(0, 1);
+    const int textLeft = cell.left() + Offset();
+    const int head = fm.horizontalAdvance("Taken [DNS: ");
+    // The capitals would be clearly wider: the head must be the mixed-case text.
+    ASSERT_GT(fm.horizontalAdvance("TAKEN [DNS: ") - head, 6);
+
+    const Ink red = FindInk(img, cell, IsRed);
+    ASSERT_GT(red.count, 20);
+    EXPECT_GE(red.minX, textLeft + head - 1);
+    EXPECT_LE(red.minX, textLeft + head + 4);
+    EXPECT_LE(red.maxX, textLeft + head + fm.horizontalAdvance("Error") + 1);
+
+    const QRect before(cell.left(), cell.top(), red.minX - cell.left(), cell.height());
+    const Ink headInk = FindInk(img, before, IsDark);
+    EXPECT_GT(headInk.count, 50);
+    EXPECT_LE(headInk.maxX, textLeft + head);
+    const QRect after(red.maxX + 1, cell.top(), cell.right() - red.maxX, cell.height());
+    const Ink bracket = FindInk(img, after, IsDark);
+    EXPECT_GT(bracket.count, 0);
+    EXPECT_LE(bracket.maxX, textLeft + head + fm.horizontalAdvance("Error]") + 1);
+
+    // The head is drawn exactly as the mixed-case text would be.
+    QImage ref(img.size(), img.format());
+    ref.fill(QColor(240, 240, 220));
+    {
+        QPainter p(&ref);
+        p.setFont(list->font());
+        p.setPen(Qt::black);
+        const QRect r(textLeft, cell.top(), cell.width() - 2 * Offset(), cell.height());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "Taken [DNS: ");
+    }
+    int differing = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x < red.minX - 1; ++x)
+            differing += img.pixelColor(x, y) != ref.pixelColor(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ListFixture, RowHeightFollowsTheFont) {
+    Fill({"a", "b"});
+    Show();
+    ProcessEvents();
+    const int small = Cell(0, 0).height();
+    QFont big = list->m_font;
+    big.setPixelSize(30);
+    list->SetListFont(big, true);
+    ProcessEvents();
+    EXPECT_GT(Cell(0, 0).height(), small + 10);
+    EXPECT_EQ(Cell(1, 0).top(), Cell(0, 0).bottom() + 1);
+}
+
+TEST_F(ListFixture, CurItemIsTheRowLastDrawnHighlightedAndNothingResetsIt) {
+    Fill({"a", "b", "c", "d"});
+    EXPECT_EQ(list->m_nCurItem, -1);
+    list->SetItemSelected(1, true);
+    EXPECT_EQ(list->m_nCurItem, 1);
+    list->SetItemSelected(1, false);
+    EXPECT_EQ(list->m_nCurItem, 1);
+    list->SetItemSelected(3, true);
+    list->SetItemSelected(0, true);
+    EXPECT_EQ(list->m_nCurItem, 0);
+    // A full repaint draws rows top down: the last highlighted one drawn is row 3.
+    Show();
+    Grab();
+    EXPECT_EQ(list->m_nCurItem, 3);
+    list->DeleteAllItems();
+    Grab();
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(list->m_nCurItem, 3);
+}
+
+TEST_F(ListFixture, GetSelectedWordsReadsWholeTextsTopDown) {
+    const std::string longWord(150, 'k');
+    Fill({"a", longWord, "c", "d"});
+    list->SetItemSelected(3, true);
+    list->SetItemSelected(1, true);
+    Words words{"stale"};
+    EXPECT_EQ(list->GetSelectedWords(words), 2);
+    EXPECT_EQ(words, (Words{longWord, "d"}));
+    list->clearSelection();
+    EXPECT_EQ(list->GetSelectedWords(words), 0);
+    EXPECT_TRUE(words.empty());
+}
+
+TEST_F(ListFixture, SelectWordsTakesTheFirstMatchAndKeepsOtherSelections) {
+    Fill({"a", "b", "A", "c"});
+    list->SetItemSelected(1, true);
+    EXPECT_EQ(list->SelectWords({"A", "unknown", "C"}), 2);
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(list->SelectWords({"unknown"}), 0);
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{0, 1, 3}));
+}
+
+TEST_F(ListFixture, SelectWordsScrollsTheFirstFoundRowIntoView) {
+    Words words;
+    for (int i = 0; i < 200; ++i)
+        words.push_back("w" + std::to_string(i));
+    Fill(words);
+    Show();
+    ProcessEvents();
+    ASSERT_FALSE(list->viewport()->rect().contains(Cell(150, 1)));
+    EXPECT_EQ(list->SelectWords({"W150", "w160"}), 2);
+    ProcessEvents();
+    EXPECT_TRUE(list->viewport()->rect().contains(Cell(150, 1)));
+}
+
+TEST_F(ListFixture, DeleteWordRemovesTheLastMatchOnly) {
+    Fill({"x", "y", "X", "z"});
+    list->DeleteWord("x");
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(0, 1), "x");
+    EXPECT_EQ(list->GetItemText(2, 1), "z");
+    list->DeleteWord("nothing");
+    EXPECT_EQ(list->GetItemCount(), 3);
+}
+
+TEST_F(ListFixture, CtrlAndShiftClicksSelectSeveralRows) {
+    Fill({"a", "b", "c", "d", "e", "f"});
+    Show();
+    ProcessEvents();
+    QWidget* vp = list->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, At(1));
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{1}));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, At(3));
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{1, 2, 3}));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, At(5));
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{1, 2, 3, 5}));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, At(2));
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{1, 3, 5}));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, At(4));
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{4}));
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, At(0));
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{0}));
+}
+
+TEST_F(ListFixture, WithoutAHostARightPressOpensNothingAndSelectsNothing) {
+    Fill({"a", "b", "c"});
+    Show();
+    ProcessEvents();
+    list->SetItemSelected(0, true);
+    QWidget* vp = list->viewport();
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, At(2));
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, At(2));
+    ProcessEvents();
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{0}));
+    EXPECT_EQ(list->OpenPopup(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(list->findChild<QMenu*>(), nullptr);
+}
+
+// The site-popularity page's side of the list, as a test page: it records what reaches it.
+DlgTemplate HostTemplate() {
+    return DlgTemplate{950,
+                       "Host",
+                       300,
+                       200,
+                       "MS Sans Serif",
+                       8,
+                       {{1002, DlgKind::ListView, "", 5, 5, 280, 150, CStripedList::kSingleSel}}};
+}
+
+class CHostPage : public CPropertyPage, public IStripedListHost {
+public:
+    CHostPage() : CPropertyPage(HostTemplate()) {
+        MapCommand(1001, [this] { m_log.push_back("go"); });
+        for (int id : SpyPopItemsNeedingRows())
+            MapCommand(id, [this, id] { m_log.push_back("cmd " + std::to_string(id)); });
+        for (int id : SpyPopItemsNeedingCurrentRow())
+            MapCommand(id, [this, id] { m_log.push_back("cmd " + std::to_string(id)); });
+    }
+    intptr_t WindowProc(const CPageMessage& msg) override {
+        if (msg.message == WM_USER && msg.wParam == 2)
+            m_log.push_back("row " + std::to_string(msg.lParam));
+        return CPropertyPage::WindowProc(msg);
+    }
+    CPropertyPage* ListHostPage() override { return this; }
+    CStripedListPopup ListPopup() override {
+        return {&SpyPopMenu(), SpyPopItemsNeedingRows(), SpyPopItemsNeedingCurrentRow()};
+    }
+    void SortSites(int nMode) override { m_log.push_back("sort " + std::to_string(nMode)); }
+
+    CStripedList* m_list = nullptr;
+    std::vector<std::string> m_log;
+
+protected:
+    QWidget* CreateControl(const DlgItem& item, QWidget* parent) override {
+        if (item.id != 1002)
+            return nullptr;
+        m_list = new CStripedList(&EqualNoCase, item.style, parent);
+        m_list->SetHost(this);
+        return m_list;
+    }
+    bool OnInitDialog() override {
+        CPropertyPage::OnInitDialog();
+        for (const char* h : {"SlNo.", "Rank", "Site URL", "Links"})
+            m_list->InsertColumn(m_list->GetColumnCount(), h, CStripedList::kLeft, 60);
+        m_list->SetListFont(m_list->m_font, true);
+        return true;
+    }
+};
+
+class COtherPage : public CPropertyPage {
+public:
+    COtherPage() : CPropertyPage(DlgTemplate{951, "Other", 300, 200, "MS Sans Serif", 8, {}}) {}
+};
+
+// The sheet owns its pages, as the main window does.
+class CHostSheet : public CPropertySheet {
+public:
+    CHostSheet() : CPropertySheet("Test") {
+        AddPage(&host);
+        AddPage(&other);
+    }
+    ~CHostSheet() override { Shutdown(); }
+    CHostPage host;
+    COtherPage other;
+};
+
+struct HostFixture : ::testing::Test {
+    CTempProgramFolder folder;
+    CScriptedPrompter prompter;
+    std::unique_ptr<CHostSheet> sheet = std::make_unique<CHostSheet>();
+    CHostPage& host = sheet->host;
+    COtherPage& other = sheet->other;
+
+    void SetUp() override {
+        sheet->resize(640, 480);
+        sheet->show();
+        ProcessEvents();
+        ASSERT_TRUE(host.IsCreated());
+    }
+    void TearDown() override {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+        ProcessEvents();
+    }
+    CStripedList& List() { return *host.m_list; }
+    void Fill(int rows) {
+        for (int i = 0; i < rows; ++i) {
+            List().InsertItem(i, std::to_string(i + 1));
+            List().SetItemText(i, 2, "site" + std::to_string(i));
+        }
+        ProcessEvents();
+    }
+    QPoint At(int row) { return List().visualRect(List().model()->index(row, 2)).center(); }
+    QPoint BelowRows() { return QPoint(10, List().viewport()->height() - 5); }
+    QMenu* Popup() { return List().OpenPopup(); }
+    static bool Enabled(QMenu* menu, int id) {
+        auto* a = menu->findChild<QAction*>(QString::number(id));
+        return a && a->isEnabled();
+    }
+};
+
+TEST_F(HostFixture, LeftPressPostsTheRowUnderThePointer) {
+    Fill(3);
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, At(1));
+    EXPECT_TRUE(host.m_log.empty()) << "posted, not sent";
+    ProcessEvents();
+    EXPECT_EQ(host.m_log, (Words{"row 1"}));
+    EXPECT_EQ(List().GetSelectedItems(), (std::vector<int>{1}));
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, BelowRows());
+    ProcessEvents();
+    EXPECT_EQ(host.m_log, (Words{"row 1", "row -1"}));
+}
+
+TEST_F(HostFixture, DoubleClickPostsTheRowThenGo) {
+    Fill(3);
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, Qt::NoModifier, At(2));
+    ProcessEvents();
+    ASSERT_GE(host.m_log.size(), 2u);
+    EXPECT_EQ(host.m_log[host.m_log.size() - 2], "row 2");
+    EXPECT_EQ(host.m_log.back(), "go");
+}
+
+TEST_F(HostFixture, RightPressOnAnEmptyListGreysBothGroups) {
+    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, BelowRows());
+    QMenu* menu = Popup();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "SPYPOP");
+    EXPECT_TRUE(menu->isVisible());
+    for (int id : SpyPopItemsNeedingRows())
+        EXPECT_FALSE(Enabled(menu, id)) << id;
+    for (int id : SpyPopItemsNeedingCurrentRow())
+        EXPECT_FALSE(Enabled(menu, id)) << id;
+}
+
+TEST_F(HostFixture, RightPressWithoutACurrentRowGreysTheRowItemsOnly) {
+    Fill(3);
+    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, BelowRows());
+    QMenu* menu = Popup();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(List().m_nCurItem, -1);
+    for (int id : SpyPopItemsNeedingRows())
+        EXPECT_TRUE(Enabled(menu, id)) << id;
+    for (int id : SpyPopItemsNeedingCurrentRow())
+        EXPECT_FALSE(Enabled(menu, id)) << id;
+}
+
+TEST_F(HostFixture, RightPressSelectsTheRowAndItsCommandReachesThePageInFront) {
+    Fill(3);
+    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, At(2));
+    QPointer<QMenu> menu = Popup();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(List().GetSelectedItems(), (std::vector<int>{2}));
+    EXPECT_EQ(List().m_nCurItem, 2);
+    for (int id : SpyPopItemsNeedingCurrentRow())
+        EXPECT_TRUE(Enabled(menu, id)) << id;
+    EXPECT_TRUE(host.m_log.empty()) << "a right press posts no row message";
+
+    menu->findChild<QAction*>(QString::number(ID_SITE_SORT_RANK))->trigger();
+    menu->hide();
+    ProcessEvents();
+    EXPECT_EQ(host.m_log, (Words{"cmd " + std::to_string(ID_SITE_SORT_RANK)}));
+    EXPECT_FALSE(menu) << "the popup is destroyed once it closes";
+    EXPECT_EQ(Popup(), nullptr);
+}
+
+TEST_F(HostFixture, HeadingClickSortsByTheColumnBeforeIt) {
+    Fill(2);
+    QHeaderView* header = List().header();
+    for (int col : {2, 0, 3}) {
+        const int x = header->sectionViewportPosition(col) + header->sectionSize(col) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(x, header->height() / 2));
+    }
+    EXPECT_EQ(host.m_log, (Words{"sort 1", "sort -1", "sort 2"}));
+}
+
+TEST_F(HostFixture, WhileAnotherPageIsInFrontTheListKeepsToItself) {
+    Fill(3);
+    List().SetItemSelected(0, true);
+    ASSERT_TRUE(sheet->SetActivePage(&other));
+    QWidget* vp = List().viewport();
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, At(2));
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, At(2));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, At(1));
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, At(1));
+    QHeaderView* header = List().header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    ProcessEvents();
+    EXPECT_TRUE(host.m_log.empty());
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(List().GetSelectedItems(), (std::vector<int>{1})) << "left clicks still select";
+}
+
+} // namespace
