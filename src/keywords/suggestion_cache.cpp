@@ -38,7 +38,17 @@ CacheLoadStatus CSuggestionCache::Load(const std::string& path,
     std::string bytes;
     if (!ReadWholeFile(path, bytes))
         return CacheLoadStatus::NoFile;
+    const CacheLoadStatus status = LoadBytes(bytes, onDamaged);
+    if (status == CacheLoadStatus::Damaged)
+        RemoveFile(path);
+    return status;
+}
 
+CacheLoadStatus
+CSuggestionCache::LoadBytes(std::string_view bytes,
+                            const std::function<void(const std::string&)>& onDamaged) {
+    if (!IsLoaded())
+        return CacheLoadStatus::NotReady;
     std::vector<std::vector<std::string>> slots;
     try {
         CArchiveReader in(bytes);
@@ -57,11 +67,10 @@ CacheLoadStatus CSuggestionCache::Load(const std::string& path,
             slots.push_back(std::move(slot));
         }
     } catch (const CArchiveEndOfFile& e) {
-        if (onDamaged)
-            onDamaged(e.what());
         m_slots.clear();
         m_nCount = 0;
-        RemoveFile(path);
+        if (onDamaged)
+            onDamaged(e.what());
         return CacheLoadStatus::Damaged;
     }
     m_slots = std::move(slots);

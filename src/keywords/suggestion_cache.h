@@ -55,6 +55,10 @@ public:
     // cache becomes empty and the file is deleted; other files are never touched.
     CacheLoadStatus Load(const std::string& path,
                          const std::function<void(const std::string&)>& onDamaged = {});
+    // Load's reading of the file's bytes, without the file: on Damaged, onDamaged is called
+    // and the cache is empty; nothing is deleted.
+    CacheLoadStatus LoadBytes(std::string_view bytes,
+                              const std::function<void(const std::string&)>& onDamaged = {});
     // The file's bytes for the first min(count, history size) slots.
     std::string Serialize() const;
     // Writes Serialize() by atomic replace; false when not loaded (nothing written) or when
