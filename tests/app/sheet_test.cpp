@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,4 +168,20 @@ TEST(SystemTray, WithoutATrayEveryOperationDoesNothing) {
     EXPECT_FALSE(tray.IsIconVisible());
     tray.HideIcon();
     EXPECT_FALSE(tray.IsHidden());
+}
+
+TEST_F(SheetTest, HelpTabShowsReadOnlyTextWithItsSections) {
+    auto sheet = Start();
+    ASSERT_TRUE(sheet->m_help.IsCreated());
+    auto* edit = sheet->m_help.Item<QTextEdit>(1026);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    const QString text = edit->toPlainText();
+    for (const char* section : {"Lexoria", "How the suggestion sources work", "The keyword pad",
+                                "Link popularity", "Site popularity"})
+        EXPECT_TRUE(text.contains(QLatin1String(section))) << section;
+    EXPECT_FALSE(text.contains(QLatin1String("@PARTNER@")));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->toPlainText(), text);
+    EXPECT_TRUE(sheet->isVisible());
 }
