@@ -167,6 +167,7 @@ CBigList::~CBigList() {
     if (m_pMenu)
         m_pMenu->close();
     setItemDelegate(nullptr);
+    setModel(nullptr);
 }
 
 void CBigList::SetColumns(const std::vector<std::string>& titles) {

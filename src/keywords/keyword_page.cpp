@@ -49,9 +49,11 @@ std::string WithName(const char* format, const std::string& name) {
     return out;
 }
 
-// The partner's page, else the program's own "more" page.
+// Where "Tips && Tricks" leads: the co-brand partner's tips page.
+constexpr const char kTipsAndTricksUrl[] = "http://www.fennimore.example/lexoria/tips.html";
+
 std::string TipsAndTricksUrl() {
-    return {};
+    return kTipsAndTricksUrl;
 }
 
 CProfileAccessOf<SettingsStore> ProfileAccess() {

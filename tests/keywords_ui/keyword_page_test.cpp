@@ -83,6 +83,7 @@ TEST_F(KeywordPage, InitialisationSetsTitlesColumnsAndHiddenBoxes) {
         EXPECT_EQ(page.GoButton()->text(), "Go!");
         EXPECT_TRUE(page.TipsLink().IsAttached());
         EXPECT_EQ(page.TipsLink().text(), "Tips & Tricks");
+        EXPECT_EQ(page.TipsLink().GetLinkUrl().rfind("http://", 0), 0u);
     }
 }
 

@@ -1,0 +1,116 @@
+// The result list on its own page of a small window.
+#include "keywords/big_list.h"
+#include "keywords_ui_env.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+struct BigList : KeywordUiFixture {
+    CBigList* list = nullptr;
+    void SetUp() override {
+        KeywordUiFixture::SetUp();
+        OpenWindow();
+        sheet->SetActivePage(&tabs->lycos);
+        list = tabs->lycos.List();
+        ASSERT_NE(list, nullptr);
+    }
+    QPoint CellCentre(int row, int column) {
+        return list->visualRect(list->Model().index(row, column)).center();
+    }
+    QColor PixelAt(const QImage& image, int row) {
+        // Left part of the word column: background, away from the text.
+        const QRect r = list->visualRect(list->Model().index(row, 1));
+        return image.pixelColor(r.right() - 2, r.top() + 1);
+    }
+};
+
+} // namespace
+
+TEST_F(BigList, ServesNumbersWordsAndCountsFromItsOwnCopies) {
+    std::vector<std::string> words = {"alpha", "beta"};
+    list->SetRows(words, {"10", "-"});
+    words.clear();
+    EXPECT_EQ(list->GetItemCount(), 2);
+    const CBigListModel& m = list->Model();
+    EXPECT_EQ(m.CellText(0, 0), "1");
+    EXPECT_EQ(m.CellText(0, 1), "alpha");
+    EXPECT_EQ(m.CellText(0, 2), "10");
+    EXPECT_EQ(m.CellText(1, 0), "2");
+    EXPECT_EQ(m.CellText(1, 2), "-");
+    EXPECT_EQ(m.CellText(2, 1), "");
+    EXPECT_EQ(m.CellText(-1, 0), "");
+    EXPECT_EQ(list->Model().data(list->Model().index(1, 1), Qt::DisplayRole).toString(), "beta");
+}
+
+TEST_F(BigList, FontIsBoldArialFourteenPixels) {
+    const QFont& f = list->ListFont();
+    EXPECT_EQ(f.family(), "Arial");
+    EXPECT_EQ(f.pixelSize(), 14);
+    EXPECT_EQ(f.weight(), QFont::Bold);
+    EXPECT_FALSE(f.italic());
+    EXPECT_FALSE(f.underline());
+    EXPECT_EQ(list->font().pixelSize(), 14);
+    EXPECT_FALSE(list->header()->sectionsClickable());
+    EXPECT_FALSE(list->isSortingEnabled());
+}
+
+TEST_F(BigList, RowsAreStripedAndTheSelectedRowIsHighlightedAcrossTheRow) {
+    list->SetRows({"a", "b", "c"}, {"1", "2", "3"});
+    list->SelectRow(2);
+    ProcessEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    EXPECT_EQ(PixelAt(image, 0), QColor(240, 255, 255));
+    EXPECT_EQ(PixelAt(image, 1), QColor(255, 255, 255));
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(PixelAt(image, 2), highlight);
+    // The whole row, number and count columns too.
+    const QRect count = list->visualRect(list->Model().index(2, 2));
+    EXPECT_EQ(image.pixelColor(count.right() - 2, count.top() + 1), highlight);
+    const QRect number = list->visualRect(list->Model().index(2, 0));
+    EXPECT_EQ(image.pixelColor(number.left() + 1, number.top() + 1), highlight);
+}
+
+TEST_F(BigList, SelectedRowStaysUntilNewRowsArrive) {
+    list->SetRows({"a", "b", "c"}, {"1", "2", "3"});
+    EXPECT_EQ(list->SelectedRow(), -1);
+    EXPECT_FALSE(list->HasSelectedRow());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellCentre(1, 1));
+    EXPECT_EQ(list->SelectedRow(), 1);
+    EXPECT_EQ(list->SelectedWord(), "b");
+    // The selection goes away, the selected row stays.
+    list->clearSelection();
+    EXPECT_EQ(list->SelectedRow(), 1);
+    EXPECT_EQ(list->SelectedWord(), "b");
+    list->SetRows({"x"}, {"1"});
+    EXPECT_EQ(list->SelectedRow(), -1);
+    EXPECT_EQ(list->SelectedWord(), "");
+}
+
+TEST_F(BigList, WithNoRowsNoRowCountsAsSelected) {
+    list->SetRows({"a", "b"}, {"1", "2"});
+    list->SelectRow(1);
+    ASSERT_TRUE(list->HasSelectedRow());
+    // Emptied without new results: the index remains but points past the rows.
+    list->DeleteAllItems();
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_FALSE(list->HasSelectedRow());
+    EXPECT_EQ(list->SelectedWord(), "");
+}
+
+TEST_F(BigList, LongWordsAreElidedButKeptWhole) {
+    const std::string longWord(400, 'w');
+    list->SetRows({longWord}, {"1"});
+    list->SelectRow(0);
+    EXPECT_EQ(list->SelectedWord(), longWord);
+}
+
+TEST_F(BigList, DoubleClickAnywherePostsTheLookupToTheMainWindow) {
+    list->SetRows({"a"}, {"1"});
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                       QPoint(4, list->viewport()->height() - 4));
+    EXPECT_EQ(sheet->m_nLookupRelays, 0); // posted, not sent
+    ASSERT_TRUE(WaitUntil([&] { return sheet->m_nLookupRelays == 1; }));
+}
