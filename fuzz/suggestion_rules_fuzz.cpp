@@ -24,6 +24,21 @@ void Check(const SuggestionResult& r) {
     }
 }
 
+// The rule StripTags must follow, one byte at a time.
+std::string StripTagsSlowly(const std::string& in) {
+    std::string out;
+    bool inTag = false;
+    for (char c : in) {
+        if (inTag)
+            inTag = c != '>';
+        else if (c == '<')
+            inTag = true;
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string stripped = reply;
     StripTags(stripped);
-    if (stripped.size() > reply.size() || stripped.find('<') != std::string::npos)
+    if (stripped != StripTagsSlowly(reply))
         __builtin_trap();
 
     Check(ApplyLycosRules(reply));
