@@ -238,5 +238,4 @@ void CBigList::OpenOptionsMenu(const QPoint& globalPos) {
     // front. Nothing is greyed here.
     m_pMenu = PopupOptionsMenu(sheet, globalPos, false,
                                [sheet](int nCommand) { sheet->OnCommand(nCommand); });
-    connect(m_pMenu, &QObject::destroyed, this, [this] { m_pMenu = nullptr; });
 }

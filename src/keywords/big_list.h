@@ -9,6 +9,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QMenu>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -16,7 +18,6 @@
 #include <vector>
 
 class CPropertyPage;
-class QMenu;
 
 class CBigListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -83,7 +84,7 @@ public:
     CBigListModel& Model() { return m_model; }
 
     // The right-click menu while it is open (nullptr otherwise).
-    QMenu* OpenMenu() const { return m_pMenu; }
+    QMenu* OpenMenu() const { return m_pMenu.data(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -98,5 +99,5 @@ private:
     QFont m_font;
     int m_nSelectedRow = -1;
     CPropertyPage* m_pPage = nullptr;
-    QMenu* m_pMenu = nullptr;
+    QPointer<QMenu> m_pMenu;
 };

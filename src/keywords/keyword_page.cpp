@@ -359,7 +359,6 @@ void CKeywordPage::OnMenu() {
     const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QPoint();
     m_pMenu = PopupOptionsMenu(this, at, !m_pList->HasSelectedRow(),
                                [this](int nCommand) { OnCommand(nCommand); });
-    connect(m_pMenu, &QObject::destroyed, this, [this] { m_pMenu = nullptr; });
 }
 
 void CKeywordPage::OnWipeCache() {

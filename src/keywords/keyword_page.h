@@ -11,13 +11,15 @@
 #include "keywords/suggestion_cache.h"
 #include "platform/property_page.h"
 
+#include <QMenu>
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 class CBigList;
 class QComboBox;
-class QMenu;
 class QPushButton;
 
 inline constexpr const char kKeywordHint[] =
@@ -50,7 +52,7 @@ public:
     const CSuggestionCache& Cache() const { return m_cache; }
     bool IsRunning() const;
     // The "&Menu" popup while it is open.
-    QMenu* OpenMenu() const { return m_pMenu; }
+    QMenu* OpenMenu() const { return m_pMenu.data(); }
     CLinkLabel& TipsLink() { return m_tips; }
 
     // Dialog data.
@@ -87,6 +89,6 @@ private:
     std::shared_ptr<CLookupJob> m_pJob;
     CSuggestionCache m_cache;
     CBigList* m_pList = nullptr;
-    QMenu* m_pMenu = nullptr;
+    QPointer<QMenu> m_pMenu;
     CLinkLabel m_tips;
 };

@@ -419,3 +419,38 @@ TEST_F(KeywordLookup, ClosingTheWindowDuringALookupEndsItQuietly) {
     gate.Open();
     EXPECT_EQ(AppWorkers().Running(), 0u);
 }
+
+TEST_F(KeywordLookup, HostileRepliesEndInRowsNoSuggestionsOrToolDown) {
+    const std::string marker = "<td class=\"refinebox\">";
+    const std::string nulWord = std::string("nul\0byte", 8);
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"unclosed tags", marker + "<a href=\"x\">one</a><b <i <u never closed"},
+        {"markers out of order", "</table>" + marker + "<a>w</a>"},
+        {"megabytes without a separator", marker + std::string(2 * 1024 * 1024, 'x') + "</table>"},
+        {"NUL bytes", marker + "<a>" + nulWord + "</a></table>"},
+        {"invalid UTF-8", marker + "<a>caf\xC3\x28 \xFF\xFE</a></table>"},
+        {"only separators", marker + std::string(100000, '|') + "</table>"},
+    };
+    OpenWindow();
+    CKeywordPage& page = tabs->lycos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Page(kLycosPath, 200, c.body);
+        Go(page, c.name);
+        ASSERT_TRUE(WaitIdle(page));
+        const std::string status = page.GetDlgItemText(1010);
+        EXPECT_TRUE(status == kKeywordHint || status == page.NoSuggestionsText() ||
+                    status == page.ToolDownText())
+            << status;
+        EXPECT_EQ(page.List()->Words().size(), page.List()->Counts().size());
+    }
+    // The tab still works afterwards.
+    server.Page(kLycosPath, 200, ReadFixture("lycos.html"));
+    Go(page, "cheap flights");
+    ASSERT_TRUE(WaitIdle(page));
+    EXPECT_EQ(page.List()->Words(), kWords);
+}
