@@ -43,8 +43,12 @@ export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
 
-trayer --edge top --align right --widthtype pixel --width 200 --height 32 >"$work/trayer.log" 2>&1 &
-pids+=($!)
+start_trayer() {
+  trayer --edge top --align right --widthtype pixel --width 200 --height 32 >>"$work/trayer.log" 2>&1 &
+  trayer_pid=$!
+  pids+=($trayer_pid)
+}
+start_trayer
 
 start_program() { # name
   "$work/program/$1" >"$work/$1.log" 2>&1 &
@@ -86,6 +90,12 @@ xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
 xdotool key --window "$win" alt+t
 wait_for 10 no_visible_window || fail "window not hidden by &Tray"
 wait_for 10 tray_icon || fail "no tray icon while hidden"
+
+# The tray host restarts while the window is hidden: the icon comes back.
+kill "$trayer_pid"
+wait_for 10 no_tray_icon || fail "icon outlived its tray host"
+start_trayer
+wait_for 15 tray_icon || fail "icon not back after the tray host restarted"
 icon=$(tray_icon)
 
 # The icon's menu: "&Show..." brings the window back and removes the icon.
@@ -113,8 +123,14 @@ start_program kwtool
 wait_for 20 visible_window || fail "renamed program did not start"
 [ -f "$XDG_CONFIG_HOME/Fennimore/kwtool.conf" ] || fail "renamed program has no settings file of its own"
 win=$(visible_window)
-# A fresh store is a first run: the Help tab is in front.
+# A fresh store is a first run (Help first); the pad is the eighth tab. Ctrl+Tab to it and on:
+# leaving it writes back the word file it found in the program folder.
 xdotool windowactivate --sync "$win" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
+for _ in 1 2 3 4 5 6 7 8; do xdotool key --window "$win" ctrl+Tab; done
+crlf_words() { [ "$(od -An -c "$work/program/mywords.txt" | tr -d ' \n')" = 'seo\r\n' ]; }
+wait_for 10 crlf_words || fail "renamed program did not load and save mywords.txt: $(od -c "$work/program/mywords.txt")"
 xdotool key --window "$win" Escape
 wait_for 5 sh -c "! kill -0 $app_pid" || fail "Escape did not end the program"
 
