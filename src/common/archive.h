@@ -51,6 +51,8 @@ class CArchiveReader {
 public:
     // The reader keeps a view: data must outlive it.
     explicit CArchiveReader(std::string_view data) : m_data(data) {}
+    // A temporary string would be gone before the first read.
+    explicit CArchiveReader(std::string&&) = delete;
 
     // Each throws CArchiveEndOfFile when the data ends early (the position is then undefined).
     uint8_t ReadByte();

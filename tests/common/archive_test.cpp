@@ -49,9 +49,11 @@ TEST(ArchiveWriter, StringPrefixFollowsLength) {
 
 TEST(ArchiveReader, ReadsTheLongPrefixFormsEvenForShortTexts) {
     // Other writers may use a longer prefix than needed.
-    CArchiveReader sixteen(Bytes({0xFF, 0x02, 0x00, 'h', 'i'}));
+    const std::string s16 = Bytes({0xFF, 0x02, 0x00, 'h', 'i'});
+    CArchiveReader sixteen(s16);
     EXPECT_EQ(sixteen.ReadString(), "hi");
-    CArchiveReader thirtyTwo(Bytes({0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 'o', 'k'}));
+    const std::string s32 = Bytes({0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 'o', 'k'});
+    CArchiveReader thirtyTwo(s32);
     EXPECT_EQ(thirtyTwo.ReadString(), "ok");
 }
 
@@ -89,9 +91,10 @@ TEST(ArchiveReader, EndOfDataThrowsWithThePlatformText) {
             EXPECT_STREQ(e.what(), "An attempt was made to access an unnamed file past its end.");
         }
     }
-    CArchiveReader shortInt(Bytes({0x01}));
+    const std::string one = Bytes({0x01}), three = Bytes({0x01, 0x02, 0x03});
+    CArchiveReader shortInt(one);
     EXPECT_THROW(shortInt.ReadU16(), CArchiveEndOfFile);
-    CArchiveReader shortU32(Bytes({0x01, 0x02, 0x03}));
+    CArchiveReader shortU32(three);
     EXPECT_THROW(shortU32.ReadU32(), CArchiveEndOfFile);
 }
 
