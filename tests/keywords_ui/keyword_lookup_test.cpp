@@ -454,3 +454,19 @@ TEST_F(KeywordLookup, HostileRepliesEndInRowsNoSuggestionsOrToolDown) {
     ASSERT_TRUE(WaitIdle(page));
     EXPECT_EQ(page.List()->Words(), kWords);
 }
+
+TEST_F(KeywordLookup, AbortDuringTheFirstOfTwoFetchesPreventsTheSecond) {
+    server.On(kOverturePath, [this](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content(ReadFixture("overture_unavailable.html"), "text/html");
+    });
+    OpenWindow();
+    CKeywordPage& page = tabs->overture;
+    Go(page, "busy");
+    ASSERT_TRUE(WaitUntil([&] { return server.CountRequests(kOverturePath) == 1; }));
+    page.GoButton()->click();
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([] { return AppWorkers().Running() == 0; }));
+    EXPECT_EQ(server.CountRequests(kOverturePath), 1u);
+    EXPECT_EQ(page.GetDlgItemText(1010), "aborted");
+}
