@@ -52,7 +52,14 @@ void CPropertySheet::Shutdown() {
 void CPropertySheet::AddPage(CPropertyPage* page) {
     page->SetSheet(this);
     m_pages.push_back(page);
-    m_stack->addWidget(page);
+    // Pages keep their dialog size; a wider window centres them under the tab strip.
+    auto* holder = new QWidget(m_stack);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(page, 0, Qt::AlignTop);
+    row->addStretch(1);
+    m_stack->addWidget(holder);
     m_bSyncingTabs = true;
     m_tabs->addTab(FromLocal(page->GetCaption()));
     m_bSyncingTabs = false;
@@ -110,7 +117,7 @@ void CPropertySheet::ShowActive() {
     if (!page || page == m_pShown)
         return;
     page->Create();
-    m_stack->setCurrentWidget(page);
+    m_stack->setCurrentWidget(page->parentWidget());
     m_pShown = page;
     page->OnSetActive();
 }

@@ -75,7 +75,7 @@ start_program lexoria
 wait_for 20 visible_window || fail "window did not appear: $(cat "$work/lexoria.log")"
 win=$(visible_window)
 wait_for 10 xdotool search --class trayer || fail "trayer did not start"
-[ -n "${LEXORIA_SCREENSHOT:-}" ] && import -window root "$LEXORIA_SCREENSHOT"
+[ -n "${LEXORIA_SCREENSHOT:-}" ] && import -window "$win" "$LEXORIA_SCREENSHOT"
 
 conf="$XDG_CONFIG_HOME/Fennimore/lexoria.conf"
 [ -f "$conf" ] || fail "no settings file at $conf"
