@@ -226,39 +226,19 @@ bool CPropertySheet::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const auto mods = key->modifiers() & ~Qt::KeypadModifier;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (mods == Qt::NoModifier) {
-            OnOK();
-            return true;
-        }
-        return false;
-    case Qt::Key_Tab:
-        if (mods == Qt::ControlModifier) {
-            StepTab(1);
-            return true;
-        }
-        return false;
-    case Qt::Key_Backtab:
-        if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-            StepTab(-1);
-            return true;
-        }
-        return false;
-    case Qt::Key_PageDown:
-        if (mods == Qt::ControlModifier) {
-            StepTab(1);
-            return true;
-        }
-        return false;
-    case Qt::Key_PageUp:
-        if (mods == Qt::ControlModifier) {
-            StepTab(-1);
-            return true;
-        }
-        return false;
-    default:
-        return false;
+    const int k = key->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        OnOK();
+        return true;
     }
+    int step = 0;
+    if (mods == Qt::ControlModifier && (k == Qt::Key_Tab || k == Qt::Key_PageDown))
+        step = 1;
+    else if ((mods == Qt::ControlModifier && k == Qt::Key_PageUp) ||
+             (mods == (Qt::ControlModifier | Qt::ShiftModifier) && k == Qt::Key_Backtab))
+        step = -1;
+    if (step == 0)
+        return false;
+    StepTab(step);
+    return true;
 }
