@@ -50,10 +50,8 @@ std::string WithName(const char* format, const std::string& name) {
 }
 
 // Where "Tips && Tricks" leads: the co-brand partner's tips page.
-constexpr const char kTipsAndTricksUrl[] = "http://www.fennimore.example/lexoria/tips.html";
-
 std::string TipsAndTricksUrl() {
-    return kTipsAndTricksUrl;
+    return CobrandLink(3);
 }
 
 CProfileAccessOf<SettingsStore> ProfileAccess() {

@@ -9,3 +9,9 @@ const std::string& CobrandLabel() {
     static const std::string label = LEXORIA_COBRAND_LABEL;
     return label;
 }
+
+const std::string& CobrandLink(int index) {
+    static const std::string links[] = {
+        {}, LEXORIA_COBRAND_LINK1, LEXORIA_COBRAND_LINK2, LEXORIA_COBRAND_LINK3};
+    return index >= 1 && index <= 3 ? links[index] : links[0];
+}

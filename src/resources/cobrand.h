@@ -5,3 +5,6 @@
 
 const std::string& CompanyKey();
 const std::string& CobrandLabel();
+// The partner's links 1 to 3 (an empty link means the program's own site link); link 3 is also
+// the keyword tabs' "Tips && Tricks" address. Any other index gives an empty text.
+const std::string& CobrandLink(int index);
