@@ -2,9 +2,13 @@
 
 #include <QDialog>
 
-CScriptedPrompter::CScriptedPrompter() { SetPrompter(this); }
+CScriptedPrompter::CScriptedPrompter() {
+    SetPrompter(this);
+}
 
-CScriptedPrompter::~CScriptedPrompter() { SetPrompter(nullptr); }
+CScriptedPrompter::~CScriptedPrompter() {
+    SetPrompter(nullptr);
+}
 
 int CScriptedPrompter::MessageBox(const std::string& strText, unsigned nType) {
     m_messages.push_back(strText);
@@ -16,9 +20,12 @@ int CScriptedPrompter::MessageBox(const std::string& strText, unsigned nType) {
     }
     switch (nType & 0x0F) {
     case MB_OKCANCEL:
-    case MB_YESNOCANCEL: return IDCANCEL;
-    case MB_YESNO: return IDNO;
-    default: return IDOK;
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
     }
 }
 

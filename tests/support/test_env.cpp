@@ -21,9 +21,13 @@ CTempProgramFolder::CTempProgramFolder(const std::string& applicationKey) {
     ReopenSettings(applicationKey);
 }
 
-CTempProgramFolder::~CTempProgramFolder() { SetProfile(nullptr); }
+CTempProgramFolder::~CTempProgramFolder() {
+    SetProfile(nullptr);
+}
 
-std::string CTempProgramFolder::Folder() const { return (m_dir.path() + "/program/").toStdString(); }
+std::string CTempProgramFolder::Folder() const {
+    return (m_dir.path() + "/program/").toStdString();
+}
 
 std::string CTempProgramFolder::ConfigHome() const {
     return (m_dir.path() + "/config").toStdString();
