@@ -3,7 +3,7 @@
 # and a screenshot of the window when LEXORIA_SCREENSHOT names a file.
 set -uo pipefail
 exe="$1"
-for tool in Xvfb xdotool trayer xwininfo; do
+for tool in Xvfb xdotool trayer xwininfo python3 ss; do
   command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
 done
 
@@ -56,6 +56,13 @@ start_program() { # name
   pids+=($app_pid)
 }
 
+# Without a window manager the keyboard goes where focus was set (or under the pointer).
+focus_window() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2))
+}
+
 visible_window() { xdotool search --onlyvisible --name '^Lexoria' 2>/dev/null | head -n 1; }
 any_window() { xdotool search --name '^Lexoria' 2>/dev/null | head -n 1; }
 
@@ -83,11 +90,8 @@ grep -q '^First%20Time=0' "$conf" || fail "First Time not 0 after the first star
 
 # "&Tray": the window hides and the icon appears.
 tray_icon && fail "tray icon shown while the window is visible"
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-geom=$(xdotool getwindowgeometry --shell "$win")
-eval "$geom"
-xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
-xdotool key --window "$win" alt+t
+focus_window "$win"
+xdotool key alt+t
 wait_for 10 no_visible_window || fail "window not hidden by &Tray"
 wait_for 10 tray_icon || fail "no tray icon while hidden"
 
@@ -110,10 +114,8 @@ wait_for 10 no_tray_icon || fail "icon still there after &Show..."
 
 # "&Quit" ends the program within a second or two.
 win=$(visible_window)
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
-xdotool key --window "$win" alt+q
+focus_window "$win"
+xdotool key alt+q
 wait_for 5 sh -c "! kill -0 $app_pid" || fail "program still running after &Quit"
 
 # A renamed executable starts with fresh settings (its own file) in the same folder.
@@ -125,14 +127,30 @@ wait_for 20 visible_window || fail "renamed program did not start"
 win=$(visible_window)
 # A fresh store is a first run (Help first); the pad is the eighth tab. Ctrl+Tab to it and on:
 # leaving it writes back the word file it found in the program folder.
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT / 2))
-for _ in 1 2 3 4 5 6 7 8; do xdotool key --window "$win" ctrl+Tab; done
+focus_window "$win"
+for _ in 1 2 3 4 5 6 7 8; do xdotool key ctrl+Tab; done
 crlf_words() { [ "$(od -An -c "$work/program/mywords.txt" | tr -d ' \n')" = 'seo\r\n' ]; }
 wait_for 10 crlf_words || fail "renamed program did not load and save mywords.txt: $(od -c "$work/program/mywords.txt")"
-xdotool key --window "$win" Escape
+xdotool key Escape
 wait_for 5 sh -c "! kill -0 $app_pid" || fail "Escape did not end the program"
+
+# Quitting while a lookup waits on a server that never answers: the program ends at once.
+python3 "$(dirname "$0")/silent_server.py" >"$work/silent.port" 2>/dev/null &
+pids+=($!)
+wait_for 10 test -s "$work/silent.port" || fail "silent server did not start"
+port=$(cat "$work/silent.port")
+printf '[keywords]\noverture_inventory = 127.0.0.1:%s\n' "$port" >"$work/program/endpoints.ini"
+printf '[Settings]\nFirst%%20Time=0\n[Overture]\nCount=1\n1=seo\n' >"$conf"
+start_program lexoria
+wait_for 20 visible_window || fail "window did not appear for the lookup run"
+win=$(visible_window)
+focus_window "$win"
+connected() { [ "$(ss -Htn state established "( sport = :$port )" 2>/dev/null | wc -l)" -gt 0 ]; }
+xdotool key Return
+wait_for 10 connected || fail "Enter on the Overture tab started no lookup"
+xdotool key alt+q
+wait_for 2 sh -c "! kill -0 $app_pid" || fail "program hangs on quit while a lookup runs"
+rm -f "$work/program/endpoints.ini"
 
 # "Minimize" on: the window hides right after it is first shown, the icon is there.
 printf '[Settings]\nFirst%%20Time=0\nMinimize=1\n' > "$conf"
