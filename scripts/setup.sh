@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   qt6-base-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xdotool xclip x11-utils imagemagick trayer curl python3 iproute2
+  xdg-utils xvfb xdotool xclip x11-utils imagemagick trayer curl python3 iproute2
 )
 
 missing=()

@@ -6,9 +6,10 @@
 
 namespace {
 
-// Long enough for a desktop opener to hand the URL on and answer; an opener still running
-// then is taken to be showing the page (a plain opener runs the browser in the foreground).
-constexpr std::chrono::milliseconds kOpenerWait(2000);
+// Long enough for a desktop opener to refuse (it answers within a few hundred milliseconds when
+// nothing handles web pages), short enough not to freeze the window on every click; an opener
+// still running then is taken to be showing the page (a plain one runs the browser itself).
+constexpr std::chrono::milliseconds kOpenerWait(750);
 
 constexpr const char* kPlaceholders[] = {"%1", "%u", "%U", "%f", "%F"};
 
