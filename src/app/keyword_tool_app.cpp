@@ -4,6 +4,7 @@
 #include "platform/http_global.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
+#include "platform/quit_signals.h"
 #include "platform/settings_store.h"
 #include "resources/cobrand.h"
 #include "resources/strings.h"
@@ -46,6 +47,7 @@ int CKeywordToolApp::InitInstance(QApplication& app) {
     app.setQuitOnLastWindowClosed(false);
     m_pSheet = BuildMainWindow();
     QObject::connect(m_pSheet.get(), &QDialog::finished, &app, [&app] { app.quit(); });
+    QuitOnSignals([this] { m_pSheet->OnCommand(ID_EXIT); });
     m_pSheet->show();
     const int rc = app.exec();
     m_pSheet.reset();

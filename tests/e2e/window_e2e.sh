@@ -152,6 +152,17 @@ xdotool key alt+q
 wait_for 2 sh -c "! kill -0 $app_pid" || fail "program hangs on quit while a lookup runs"
 rm -f "$work/program/endpoints.ini"
 
+# A logout or kill (SIGTERM) ends the program like "&Quit": the shown tab's cache is written.
+printf '[Settings]\nFirst%%20Time=0\n' >"$conf"
+rm -f "$work/program/Overture.sfk"
+start_program lexoria
+wait_for 20 visible_window || fail "window did not appear for the SIGTERM run"
+kill -TERM "$app_pid"
+wait_for 5 sh -c "! kill -0 $app_pid" || fail "SIGTERM did not end the program"
+wait "$app_pid"; rc=$?
+[ "$rc" -eq 0 ] || fail "SIGTERM ended the program with status $rc"
+[ -f "$work/program/Overture.sfk" ] || fail "SIGTERM lost the Overture cache file"
+
 # "Minimize" on: the window hides right after it is first shown, the icon is there.
 printf '[Settings]\nFirst%%20Time=0\nMinimize=1\n' > "$conf"
 start_program lexoria
