@@ -192,9 +192,9 @@ TEST_F(LookupJobTest, TwoPagesReceiveOnlyTheirOwnMessages) {
                 EXPECT_EQ(m.text, c.key);
         }
         EXPECT_EQ(c.page->m_messages.back().message, WM_KEYWORD_ROWS_READY);
-        EXPECT_NE(std::find(c.page->Texts().begin(), c.page->Texts().end(),
-                            c.prefix + "30000 bytes transferred."),
-                  c.page->Texts().end());
+        const auto texts = c.page->Texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.prefix + "30000 bytes transferred."),
+                  texts.end());
     }
 }
 
