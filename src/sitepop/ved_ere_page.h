@@ -1,9 +1,96 @@
 #pragma once
+// CVedErePage: the "Site Pop" tab. UI thread only.
+//
+// A saved list of sites with their Alexa traffic rank and linking-sites count. Go looks the
+// typed site up in a worker thread (the same button aborts it); the reply adds or updates the
+// site's row. "&Add" lists a site without a lookup. The SPYPOP menu (from "&Menu", or from a
+// right click in the list through the main window) deletes, clears, sorts, copies and opens
+// rows. The list is read from "zedizova.psy" when the tab is first shown and rewritten after
+// every change.
+#include "controls/striped_list.h"
+#include "net/lookup_job.h"
 #include "platform/property_page.h"
+#include "sitepop/site_list.h"
 
-// The site popularity tab.
-class CVedErePage : public CPropertyPage {
+#include <QFont>
+#include <QMenu>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPushButton;
+
+inline constexpr const char kSitePopHint[] = "Right click within the list for more options.";
+inline constexpr const char kSitePopGo[] = "&Go";
+inline constexpr const char kSitePopAbort[] = "Abort!";
+inline constexpr const char kAlexaErrorText[] = "Unable to access the site statistics from Alexa!";
+inline constexpr const char kClearAllQuestion[] = "Delete all entries! Are you sure?";
+
+// The details page of a site on the configured Alexa server.
+std::string AlexaDetailsUrl(const std::string& strSite);
+
+// Worker thread: fetches the job's page and, unless aborted or the page is gone, runs onEnd
+// on the UI thread while the worker waits.
+void SitePopWorker(CLookupJob& job, const std::function<void(CLookupJob&)>& onEnd);
+
+class CVedErePage : public CPropertyPage, public IStripedListHost {
     Q_OBJECT
 public:
     CVedErePage();
+    ~CVedErePage() override;
+
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange& dx) override;
+    intptr_t WindowProc(const CPageMessage& msg) override;
+
+    // IStripedListHost
+    CPropertyPage* ListHostPage() override { return this; }
+    CStripedListPopup ListPopup() override;
+    void SortSites(int nMode) override;
+
+    // Adds the site's row or, unless bKeepExisting, updates the row of the same site (ignoring
+    // case); selects it and saves the list.
+    void AddOrUpdateSite(const std::string& strSite, int nRank, int nLinks, bool bKeepExisting);
+    void SaveSiteList();
+    void LoadSiteList();
+
+    // For tests and the main window.
+    CStripedList* List() const { return m_list; }
+    QPushButton* GoButton() const;
+    bool IsRunning() const;
+    std::vector<CSiteRow> Rows() const;
+    QMenu* OpenMenu() const { return m_pMenu.data(); }
+
+    // Dialog data.
+    std::string m_strUrl;
+    std::string m_strStatus = kSitePopHint;
+
+protected:
+    QWidget* CreateControl(const DlgItem& item, QWidget* parent) override;
+
+private:
+    void OnGo();
+    void OnAdd();
+    void OnMenu();
+    void OnDelete();
+    void OnClearAll();
+    void OnCheckAgain();
+    void OnCopySelection();
+    void OnCopyAll();
+    void OnBrowseWebsite();
+    void OnOpenAlexaData();
+    void OnLookupEnded(CLookupJob& job);
+    void OnReply(const CPageMessage& msg);
+    void OnRowClicked(int nRow);
+    // m_nCurItem when it is a row, else -1.
+    int CurrentRow() const;
+    void SetRowTexts(int nRow, const CSiteRow& row);
+    void Renumber();
+
+    std::shared_ptr<CLookupJob> m_pJob;
+    QFont m_pageFont;
+    CStripedList* m_list = nullptr;
+    QPointer<QMenu> m_pMenu;
 };
