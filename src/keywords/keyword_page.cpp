@@ -138,6 +138,8 @@ bool CKeywordPage::OnInitDialog() {
         // The drop-down height of the template is the list's, not the box's.
         seed->setFixedHeight(seed->sizeHint().height());
         seed->setMaxVisibleItems(10);
+        // No inline completion: a typed seed must not turn into a history entry.
+        seed->setCompleter(nullptr);
         connect(seed, &QComboBox::activated, this, [this] { OnSeedChosen(); });
     }
     LoadHistory();

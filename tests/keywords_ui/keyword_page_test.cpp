@@ -368,3 +368,20 @@ TEST_F(KeywordPage, UnequalArraysShowNoSuggestions) {
               "Sorry!, the Lycos search engine has no suggestions for this word(s)");
     EXPECT_EQ(page.GetDlgItemText(1030), "seed");
 }
+
+TEST_F(KeywordPage, TypedSeedIsNotCompletedFromTheHistory) {
+    CRecordingPage& page = tabs->lycos;
+    LoadRows(page);
+    server.ClearLog();
+    QComboBox* box = page.SeedBox();
+    box->clearEditText();
+    box->setFocus();
+    QTest::keyClicks(box, "chea");
+    // The box completes nothing: the seed is what was typed, not a history entry.
+    EXPECT_EQ(box->currentText().toStdString(), "chea");
+    page.GoButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 1; }));
+    EXPECT_NE(server.Requests()[0].target.find("query=chea&"), std::string::npos)
+        << server.Requests()[0].target;
+    ASSERT_TRUE(WaitIdle(page));
+}
