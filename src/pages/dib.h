@@ -1,0 +1,46 @@
+#pragma once
+// Device-independent bitmaps as bitmap files and clip frames carry them: the information
+// header, its colour table and the pixel rows, decoded to 0xFFRRGGBB pixels, top row first.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+
+struct CDibInfo {
+    int width = 0;
+    int height = 0; // rows, always positive
+    bool topDown = false;
+    int bitCount = 0;
+    uint32_t compression = BI_RGB;
+    uint32_t clrUsed = 0;
+    std::vector<uint32_t> colours; // 0x00RRGGBB
+    uint32_t masks[3] = {0, 0, 0};
+};
+
+// The largest picture accepted, in pixels; bigger headers are taken as damaged.
+inline constexpr int64_t kMaxDibPixels = int64_t(1) << 24;
+
+// Reads the header and the colour table from the start of p. On success, headerBytes is where
+// the pixel data begin. Only what the program can draw is accepted: 1, 4, 8, 16, 24 and 32
+// bits per pixel, plain rows, bit fields for 16 and 32, run-length encoding for 8.
+bool ParseDibInfo(const unsigned char* p, size_t n, CDibInfo& info, size_t& headerBytes);
+
+// Bytes of one plain pixel row, padded to four bytes.
+size_t DibStride(const CDibInfo& info);
+
+// Decodes the pixel data; plain rows must all be there, encoded data may end early (the rest
+// stays colour 0).
+bool DecodeDibPixels(const CDibInfo& info, const unsigned char* bits, size_t n,
+                     std::vector<uint32_t>& out);
+
+// Applies run-length encoded 8-bit data to a picture of colour indices (bottom row first, as
+// the encoding counts rows); for clips, each frame changes the one before it. Runs that leave
+// the picture are cut off.
+void ApplyRle8(const unsigned char* data, size_t n, int width, int height,
+               std::vector<uint8_t>& indices);
+
+// Colour indices (bottom row first) to pixels (top row first); an index outside the colour
+// table is black.
+void IndicesToPixels(const CDibInfo& info, const std::vector<uint8_t>& indices,
+                     std::vector<uint32_t>& out);
