@@ -303,20 +303,39 @@ TEST_F(FetchPageTest, ClientFailuresEndInTheClientsText) {
     }
 }
 
-TEST_F(FetchPageTest, ServerThatNeverAnswersTimesOut) {
+TEST_F(FetchPageTest, ServerThatStopsAnsweringTimesOut) {
+    // The connect time-out is far beyond the bound, so only the receive time-out can end these.
     CHttpTimeouts t;
-    t.connect = std::chrono::milliseconds(2000);
+    t.connect = std::chrono::milliseconds(20000);
     t.receive = std::chrono::milliseconds(300);
     SetDefaultHttpTimeouts(t);
-    CRawServer server([](CRawConnection& c) {
-        c.ReadRequest();
-        c.Hold();
-    });
-    CTestPage page;
-    auto outcome = StartRecorded(MakeJob(page, server.BaseUrl() + "/"));
-    // Well inside the 3 s the other tests allow, so a wrong time-out shows.
-    ASSERT_TRUE(WaitUntil([&] { return outcome->done.load(); }, std::chrono::milliseconds(2500)));
-    EXPECT_NE(outcome->strStatus.find("timed out"), std::string::npos) << outcome->strStatus;
+    struct Case {
+        const char* name;
+        std::string reply; // written, then the connection is held silent
+        std::string body;
+    };
+    const Case cases[] = {
+        {"never answers", "", ""},
+        {"stops inside the headers", "HTTP/1.1 200 OK\r\nX-Part: 1\r\n", ""},
+        {"stops mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nabc", "abc"},
+    };
+    for (const auto& c : cases) {
+        CRawServer server([&](CRawConnection& conn) {
+            conn.ReadRequest();
+            conn.Write(c.reply);
+            conn.Hold();
+        });
+        CTestPage page;
+        const auto start = std::chrono::steady_clock::now();
+        auto outcome = StartRecorded(MakeJob(page, server.BaseUrl() + "/", 20000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return outcome->done.load(); }, std::chrono::milliseconds(5000)))
+            << c.name;
+        EXPECT_GE(std::chrono::steady_clock::now() - start, t.receive) << c.name;
+        EXPECT_NE(outcome->strStatus.find("timed out"), std::string::npos)
+            << c.name << ": " << outcome->strStatus;
+        EXPECT_EQ(outcome->strBody, c.body) << c.name;
+    }
 }
 
 TEST_F(FetchPageTest, BadAnswersEndInAStatusText) {
