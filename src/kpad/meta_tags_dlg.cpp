@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTagEdit = 1021;
@@ -29,8 +31,12 @@ CMetaTagsDlg::CMetaTagsDlg(QWidget* parent)
 
 int CMetaTagsDlg::DoModal() {
     auto* edit = findChild<QLineEdit*>(QString::number(kTagEdit));
-    if (edit)
-        edit->setText(FromLocal(m_text));
+    if (edit) {
+        // The typing limit of the box must not cut a long tag.
+        const QString text = FromLocal(m_text);
+        edit->setMaxLength(std::max(edit->maxLength(), static_cast<int>(text.size())));
+        edit->setText(text);
+    }
     const int result = Prompter().RunModal(*this);
     if (result == QDialog::Accepted && edit)
         m_text = ToLocal(edit->text());

@@ -297,14 +297,31 @@ TEST_P(PadMeta, ShowsTheKeywordsTagInTheMetaTagsDialog) {
     Click(IDC_META);
     EXPECT_EQ(prompter.m_nModals, 1);
     EXPECT_EQ(caption, "Meta Tags");
+    ASSERT_EQ(shown.size(), GetParam().tag.size()) << shown.substr(0, 80);
     EXPECT_EQ(shown, GetParam().tag);
+}
+
+std::string ManyWords() {
+    std::string file;
+    for (int i = 0; i < 3000; ++i)
+        file += "keyword " + std::to_string(i) + "\r\n";
+    return file;
+}
+
+std::string ManyWordsTag() {
+    std::string content;
+    for (int i = 0; i < 3000; ++i)
+        content += "keyword " + std::to_string(i) + ", ";
+    return "<META NAME=\"KEYWORDS\" CONTENT=\"" + content + "\">";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tags, PadMeta,
     ::testing::Values(MetaCase{"seo\r\nweb design\r\n",
                                R"(<META NAME="KEYWORDS" CONTENT="seo, web design, ">)"},
-                      MetaCase{"", R"(<META NAME="KEYWORDS" CONTENT="">)"}));
+                      MetaCase{"", R"(<META NAME="KEYWORDS" CONTENT="">)"},
+                      // Longer than an edit box takes by typing: shown whole all the same.
+                      MetaCase{ManyWords(), ManyWordsTag()}));
 
 TEST_F(PadFixture, WordsRelayedToAPadNeverShownArriveInOrderWithoutDuplicates) {
     folder.WriteFile("mywords.txt", "old\r\n");
