@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 
 #include <cstdint>
+#include <unistd.h>
 
 namespace {
 
@@ -49,5 +50,9 @@ std::optional<std::vector<std::string>> LoadWordFile(const std::string& path) {
 }
 
 bool SaveWordFile(const std::string& path, const std::vector<std::string>& words) {
+    // A file we may not write (read-only, or unreadable and so loaded as no words) stays as it
+    // is, though the folder would let a new one be renamed over it.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return false;
     return WriteFileAtomic(path, FormatWords(words));
 }

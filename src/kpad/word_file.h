@@ -14,5 +14,5 @@ std::string FormatWords(const std::vector<std::string>& words);
 // The whole file's words; nullopt when it cannot be opened.
 std::optional<std::vector<std::string>> LoadWordFile(const std::string& path);
 // Replaces the file atomically (the old file or the new one, never a part); false, with the
-// old file untouched, when that fails.
+// old file untouched, when that fails or the file may not be written.
 bool SaveWordFile(const std::string& path, const std::vector<std::string>& words);

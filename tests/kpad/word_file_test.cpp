@@ -5,7 +5,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +99,43 @@ TEST(WordFile, SaveOverAFolderFailsAndLeavesNoTemporary) {
     QDir().mkpath(QString::fromStdString(folder.PathOf("mywords.txt")));
     EXPECT_FALSE(SaveWordFile(folder.PathOf("mywords.txt"), {"new"}));
     EXPECT_TRUE(QDir(QString::fromStdString(folder.Folder())).entryList(QDir::Files).isEmpty());
+}
+
+// Runs fn as a user who does not own the test's files: root may write any file.
+bool AsOtherUser(const std::function<bool()>& fn) {
+    if (::geteuid() != 0)
+        return fn();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file that is read-only, or unreadable and so loaded as an empty list, keeps its words even
+// though the folder would let a new file be renamed over it.
+TEST(WordFile, AFileThatMayNotBeWrittenIsLeftAlone) {
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf("mywords.txt");
+    folder.WriteFile("mywords.txt", "kept\r\n");
+    const std::string dir = folder.Folder();
+    ASSERT_EQ(::chmod((dir + "..").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    for (mode_t mode : {mode_t(0444), mode_t(0)}) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_FALSE(AsOtherUser([&] { return SaveWordFile(path, {"new"}); })) << mode;
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        EXPECT_EQ(folder.ReadFile("mywords.txt"), "kept\r\n") << mode;
+        EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files),
+                  QStringList{"mywords.txt"});
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    EXPECT_TRUE(AsOtherUser([&] { return SaveWordFile(path, {"new"}); }));
+    EXPECT_EQ(folder.ReadFile("mywords.txt"), "new\r\n");
 }
 
 TEST(WordFile, SaveToAMissingFolderFails) {
