@@ -1,0 +1,576 @@
+// The "Site Pop" tab end to end: real widgets, the fixture server as Alexa, real files.
+#include "common/archive.h"
+#include "common/text.h"
+#include "net/messages.h"
+#include "platform/clipboard.h"
+#include "platform/property_sheet.h"
+#include "platform/worker_set.h"
+#include "resources/endpoints.h"
+#include "resources/menu_spypop.h"
+#include "sitepop/alexa_details.h"
+#include "sitepop/ved_ere_page.h"
+#include "support/fixture_server.h"
+#include "support/gate.h"
+#include "support/scripted_prompter.h"
+#include "support/test_env.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char kPath[] = "/data/details";
+
+std::string ReadData(const std::string& name) {
+    std::ifstream in(std::string(LEXORIA_TEST_DATA) + "/sitepop/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    EXPECT_FALSE(out.str().empty()) << name;
+    return out.str();
+}
+
+// The tab, recording the status texts it was sent and what its status line showed then.
+class CRecordingSitePop : public CVedErePage {
+public:
+    intptr_t WindowProc(const CPageMessage& msg) override {
+        const intptr_t r = CVedErePage::WindowProc(msg);
+        if (msg.message == WM_USER && msg.wParam == kStatusText) {
+            m_sent.push_back(msg.text);
+            m_shown.push_back(GetDlgItemText(1010));
+        }
+        return r;
+    }
+    std::vector<std::string> m_sent, m_shown;
+};
+
+class COtherPage : public CPropertyPage {
+public:
+    COtherPage() : CPropertyPage(DlgTemplate{951, "Other", 305, 221, "MS Sans Serif", 8, {}}) {}
+};
+
+class CSiteSheet : public CPropertySheet {
+public:
+    CSiteSheet() : CPropertySheet("Lexoria") {
+        AddPage(&page);
+        AddPage(&other);
+    }
+    ~CSiteSheet() override { Shutdown(); }
+    CRecordingSitePop page;
+    COtherPage other;
+
+protected:
+    void OnOK() override {
+        if (GetActivePage() == &page)
+            page.PostCommand(1001);
+    }
+};
+
+// A stand-in "xdg-open" first on PATH that records the URL it was given.
+class CRecordingOpener {
+public:
+    explicit CRecordingOpener(const CTempProgramFolder& folder) {
+        const std::string bin = folder.Folder() + "bin";
+        mkdir(bin.c_str(), 0755);
+        m_strRecord = folder.Folder() + "opened.txt";
+        const std::string script = bin + "/xdg-open";
+        std::ofstream(script, std::ios::binary)
+            << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_strRecord << "'\n";
+        chmod(script.c_str(), 0755);
+        const char* old = std::getenv("PATH");
+        m_strOldPath = old ? old : "";
+        setenv("PATH", (bin + ":" + m_strOldPath).c_str(), 1);
+    }
+    ~CRecordingOpener() { setenv("PATH", m_strOldPath.c_str(), 1); }
+    std::vector<std::string> Opened() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_strRecord);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string m_strRecord, m_strOldPath;
+};
+
+struct SitePop : ::testing::Test {
+    CGate gate; // first: outlives the server's handler threads
+    CTempProgramFolder folder;
+    CScriptedPrompter prompter;
+    CFixtureServer server;
+    std::unique_ptr<CSiteSheet> sheet;
+    CRecordingSitePop* page = nullptr;
+
+    void PointAt(int port) {
+        folder.WriteFile("endpoints.ini",
+                         "[sitepop]\nalexa = 127.0.0.1:" + std::to_string(port) + "\n");
+        ReloadEndpoints();
+    }
+    void SetUp() override { PointAt(server.Port()); }
+    void TearDown() override {
+        gate.Open();
+        sheet.reset();
+        AppWorkers().StopAndJoinAll();
+    }
+    void Open() {
+        sheet = std::make_unique<CSiteSheet>();
+        page = &sheet->page;
+        sheet->resize(700, 560);
+        sheet->show();
+        ProcessEvents();
+        ASSERT_TRUE(page->IsCreated());
+    }
+    QLineEdit* Edit() { return page->Item<QLineEdit>(1037); }
+    QPushButton* Button(int id) { return page->Item<QPushButton>(id); }
+    void Type(const std::string& site) { Edit()->setText(QString::fromStdString(site)); }
+    bool WaitIdle() {
+        return WaitUntil([&] { return !page->IsRunning() && AppWorkers().Running() == 0; });
+    }
+    void Go(const std::string& site) {
+        Type(site);
+        Button(1001)->click();
+    }
+    std::vector<std::vector<std::string>> Shown() {
+        std::vector<std::vector<std::string>> out;
+        CStripedList* list = page->List();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            out.push_back({list->GetItemText(i, 0), list->GetItemText(i, 1),
+                           list->GetItemText(i, 2), list->GetItemText(i, 3)});
+        return out;
+    }
+    std::string FileBytes() { return folder.ReadFile(kSiteListFileName); }
+    void Seed(const std::vector<CSiteRow>& rows) {
+        folder.WriteFile(kSiteListFileName, SiteListBytes(rows));
+    }
+    // Runs a command as the menu would deliver it.
+    void Command(int id) {
+        page->PostCommand(id);
+        ProcessEvents();
+    }
+    // The enabled state of every command of the "&Menu" popup.
+    std::map<int, bool> MenuStates() {
+        Button(1018)->click();
+        std::map<int, bool> states;
+        QMenu* menu = page->OpenMenu();
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return states;
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (a->data().toInt() != 0)
+                states[a->data().toInt()] = a->isEnabled();
+        menu->hide();
+        ProcessEvents();
+        return states;
+    }
+    QPoint RowPoint(int row) {
+        CStripedList* list = page->List();
+        return list->visualRect(list->model()->index(row, 2)).center();
+    }
+};
+
+using Table = std::vector<std::vector<std::string>>;
+
+} // namespace
+
+TEST_F(SitePop, TemplateControls) {
+    Open();
+    EXPECT_EQ(page->GetCaption(), "Site Pop");
+    EXPECT_EQ(Button(1001)->text(), "&Go");
+    EXPECT_EQ(Button(1023)->text(), "&Add");
+    EXPECT_EQ(Button(1018)->text(), "&Menu");
+    EXPECT_EQ(page->GetDlgItemText(1010), kSitePopHint);
+    CStripedList* list = page->List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetColumnCount(), 4);
+    EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString(), "Site URL");
+    EXPECT_EQ(list->GetColumnWidth(0), 60);
+    EXPECT_EQ(list->GetColumnWidth(2), list->GetClientWidth() - 190);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    // No file is written until the list changes.
+    EXPECT_FALSE(folder.Exists(kSiteListFileName));
+}
+
+TEST_F(SitePop, GoAddsTheRowThenUpdatesItWithoutAddingAnother) {
+    server.Page(kPath, 200, ReadData("details.html"));
+    Open();
+    Go("HTTP://Example.com");
+    EXPECT_EQ(Button(1001)->text(), "Abort!");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Button(1001)->text(), "&Go");
+    EXPECT_EQ(Shown(), (Table{{"1", "1234", "Example.com", "5678"}}));
+    EXPECT_TRUE(page->List()->IsItemSelected(0));
+    EXPECT_EQ(page->GetDlgItemText(1010), kSitePopHint);
+    EXPECT_EQ(FileBytes(), SiteListBytes({{"Example.com", "1234", "5678"}}));
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/data/details?url=Example.com");
+
+    // Status texts reached the line with every CR LF dropped.
+    ASSERT_FALSE(page->m_sent.empty());
+    for (size_t i = 0; i < page->m_sent.size(); ++i) {
+        std::string expected = page->m_sent[i];
+        ReplaceAll(expected, "\r\n", "");
+        EXPECT_EQ(page->m_shown[i], expected);
+        EXPECT_EQ(page->m_shown[i].find("\r\n"), std::string::npos);
+    }
+
+    server.Page(kPath, 200, ReadData("details_update.html"));
+    Go("example.COM");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown(), (Table{{"1", "987", "Example.com", "43"}}));
+    EXPECT_EQ(FileBytes(), SiteListBytes({{"Example.com", "987", "43"}}));
+
+    // "https://" is not the prefix that is dropped.
+    Go("https://secure.example");
+    ASSERT_TRUE(WaitIdle());
+    requests = server.Requests();
+    EXPECT_EQ(requests.back().target, "/data/details?url=https://secure.example");
+    EXPECT_EQ(Shown().back(),
+              (std::vector<std::string>{"2", "987", "https://secure.example", "43"}));
+    EXPECT_TRUE(page->List()->IsItemSelected(1));
+    EXPECT_FALSE(page->List()->IsItemSelected(0));
+}
+
+TEST_F(SitePop, EnterOnTheTabPressesGo) {
+    server.Page(kPath, 200, ReadData("details.html"));
+    Open();
+    Type("example.com");
+    QTest::keyClick(Edit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return page->List()->GetItemCount() == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.CountRequests(kPath), 1u);
+}
+
+TEST_F(SitePop, SpecialRepliesAndFailures) {
+    Seed({{"keep.com", "5", "6"}});
+    Open();
+    const Table before = {{"1", "5", "keep.com", "6"}};
+
+    server.Page(kPath, 200, ReadData("no_rank.html"));
+    Go("small.org");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown().back(), (std::vector<std::string>{"2", "-", "small.org", "-"}));
+    EXPECT_TRUE(prompter.m_messages.empty());
+    Command(ID_SITE_DELETE);
+    ASSERT_EQ(Shown(), before);
+
+    server.Page(kPath, 200, ReadData("software_error.html"));
+    Go("broken.org");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(prompter.m_messages, std::vector<std::string>{kAlexaErrorText});
+    EXPECT_EQ(Shown(), before);
+
+    server.Page(kPath, 200, ReadData("unrelated.html"));
+    Go("other.org");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(prompter.m_messages.size(), 1u);
+
+    // A server error page is a finished download without figures: nothing changes.
+    server.Page(kPath, 404, "<html>Not here</html>");
+    Go("keep.com");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown(), before);
+
+    // Nothing answers: rows unchanged, the last connection text stays, the button is back.
+    PointAt(CFixtureServer::RefusedPort());
+    const std::string file = FileBytes();
+    page->m_sent.clear();
+    Go("keep.com");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Button(1001)->text(), "&Go");
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(FileBytes(), file);
+    ASSERT_FALSE(page->m_sent.empty());
+    EXPECT_EQ(page->GetDlgItemText(1010), page->m_shown.back());
+    EXPECT_NE(page->GetDlgItemText(1010), kSitePopHint);
+}
+
+TEST_F(SitePop, AbortShowsTheHintAndTheLateReplyChangesNothing) {
+    server.On(kPath, [this](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content(ReadData("details.html"), "text/html");
+    });
+    Open();
+    Go("example.com");
+    ASSERT_TRUE(WaitUntil([&] { return server.CountRequests(kPath) == 1; }));
+    ASSERT_TRUE(page->IsRunning());
+    Button(1001)->click();
+    EXPECT_EQ(Button(1001)->text(), "&Go");
+    EXPECT_EQ(page->GetDlgItemText(1010), kSitePopHint);
+    page->m_sent.clear();
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_TRUE(page->m_sent.empty());
+    EXPECT_EQ(page->List()->GetItemCount(), 0);
+    EXPECT_FALSE(folder.Exists(kSiteListFileName));
+    EXPECT_EQ(page->GetDlgItemText(1010), kSitePopHint);
+}
+
+TEST_F(SitePop, AddListsWithoutALookupAndOnlySelectsAKnownSite) {
+    Seed({{"known.com", "12", "3"}, {"www.abc.com", "0", "0"}});
+    Open();
+    Type("http://ABC.com");
+    Button(1023)->click();
+    // A site that merely contains the typed text is a different site.
+    EXPECT_EQ(Shown(), (Table{{"1", "12", "known.com", "3"},
+                              {"2", "0", "www.abc.com", "0"},
+                              {"3", "0", "ABC.com", "0"}}));
+    EXPECT_TRUE(page->List()->IsItemSelected(2));
+    Type("KNOWN.com");
+    Button(1023)->click();
+    EXPECT_EQ(Shown().size(), 3u);
+    EXPECT_EQ(Shown()[0], (std::vector<std::string>{"1", "12", "known.com", "3"}));
+    EXPECT_TRUE(page->List()->IsItemSelected(0));
+    EXPECT_FALSE(page->List()->IsItemSelected(2));
+    // Nothing typed: no row, no lookup.
+    Type("  ");
+    Button(1023)->click();
+    Button(1001)->click();
+    EXPECT_FALSE(page->IsRunning());
+    EXPECT_EQ(Shown().size(), 3u);
+    EXPECT_EQ(server.Requests().size(), 0u);
+    EXPECT_EQ(FileBytes(),
+              SiteListBytes(
+                  {{"known.com", "12", "3"}, {"www.abc.com", "0", "0"}, {"ABC.com", "0", "0"}}));
+}
+
+TEST_F(SitePop, ASiteWithAnExclamationMarkKeepsItsName) {
+    server.Page(kPath, 200, ReadData("details.html"));
+    Open();
+    Go("yahoo!.com");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Shown(), (Table{{"1", "1234", "yahoo!.com", "5678"}}));
+    // A message without the site's length is cut at its first "!".
+    page->SendMessage(CPageMessage{WM_USER, kSitePopResult, 0, "a!b!" + ReadData("details.html")});
+    EXPECT_EQ(Shown().back()[2], "a");
+    page->SendMessage(CPageMessage{WM_USER, kSitePopResult, 0, "no mark"});
+    EXPECT_EQ(Shown().size(), 2u);
+}
+
+TEST_F(SitePop, StatusTextsLoseEveryCrLfPair) {
+    Open();
+    page->SendMessage(CPageMessage{WM_USER, kStatusText, 0, "Connecting\r\n to\r\n\r\nserver\r"});
+    EXPECT_EQ(page->GetDlgItemText(1010), "Connecting toserver\r");
+}
+
+TEST_F(SitePop, MenuGreysByRowsAndCurrentRow) {
+    Open();
+    for (const auto& [id, enabled] : MenuStates())
+        EXPECT_FALSE(enabled) << id;
+
+    Seed({{"a.com", "1", "2"}, {"b.com", "3", "4"}});
+    sheet.reset();
+    Open();
+    for (const auto& [id, enabled] : MenuStates()) {
+        const auto& rows = SpyPopItemsNeedingRows();
+        EXPECT_EQ(enabled, std::find(rows.begin(), rows.end(), id) != rows.end()) << id;
+    }
+    QTest::mouseClick(page->List()->viewport(), Qt::LeftButton, {}, RowPoint(1));
+    ProcessEvents();
+    const auto states = MenuStates();
+    EXPECT_EQ(states.size(), 10u);
+    for (const auto& [id, enabled] : states)
+        EXPECT_TRUE(enabled) << id;
+
+    // A chosen item reaches the page.
+    Button(1018)->click();
+    QMenu* menu = page->OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->findChildren<QAction*>())
+        if (a->data().toInt() == ID_SITE_COPY_SELECTION)
+            a->trigger();
+    menu->hide();
+    ProcessEvents();
+    EXPECT_EQ(GetClipboardText(), "URL: http://b.com, Rank: 3");
+}
+
+TEST_F(SitePop, ClicksFillTheEditBoxAndDoubleClickLooksUp) {
+    server.Page(kPath, 200, ReadData("details_update.html"));
+    Seed({{"a.com", "1", "2"}, {"b.com", "3", "4"}});
+    Open();
+    QWidget* viewport = page->List()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, RowPoint(1));
+    ASSERT_TRUE(WaitUntil([&] { return Edit()->text() == "b.com"; }));
+    EXPECT_TRUE(page->List()->IsItemSelected(1));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 3));
+    ASSERT_TRUE(WaitUntil([&] { return Edit()->text().isEmpty(); }));
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, RowPoint(0));
+    ASSERT_TRUE(WaitUntil([&] { return server.CountRequests(kPath) == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.Requests()[0].target, "/data/details?url=a.com");
+    EXPECT_EQ(Shown(), (Table{{"1", "987", "a.com", "43"}, {"2", "3", "b.com", "4"}}));
+}
+
+TEST_F(SitePop, DoubleClickWhileALookupRunsAbortsIt) {
+    server.On(kPath, [this](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content(ReadData("details.html"), "text/html");
+    });
+    Seed({{"a.com", "1", "2"}});
+    Open();
+    Go("slow.com");
+    ASSERT_TRUE(WaitUntil([&] { return server.CountRequests(kPath) == 1; }));
+    QTest::mouseDClick(page->List()->viewport(), Qt::LeftButton, {}, RowPoint(0));
+    ASSERT_TRUE(WaitUntil([&] { return !page->IsRunning(); }));
+    EXPECT_EQ(Edit()->text(), "a.com");
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_EQ(Shown(), (Table{{"1", "1", "a.com", "2"}}));
+}
+
+TEST_F(SitePop, DeleteRenumbersAndASecondDeleteTakesTheRowThatMovedUp) {
+    Seed({{"a.com", "1", "1"}, {"b.com", "2", "2"}, {"c.com", "3", "3"}});
+    Open();
+    page->List()->SetItemSelected(1, true);
+    ProcessEvents();
+    Command(ID_SITE_DELETE);
+    EXPECT_EQ(Shown(), (Table{{"1", "1", "a.com", "1"}, {"2", "3", "c.com", "3"}}));
+    EXPECT_EQ(FileBytes(), SiteListBytes({{"a.com", "1", "1"}, {"c.com", "3", "3"}}));
+    Command(ID_SITE_DELETE);
+    EXPECT_EQ(Shown(), (Table{{"1", "1", "a.com", "1"}}));
+    // The remembered row is gone now: nothing more is deleted.
+    Command(ID_SITE_DELETE);
+    EXPECT_EQ(Shown().size(), 1u);
+}
+
+TEST_F(SitePop, ClearAllAsksFirst) {
+    const std::vector<CSiteRow> rows = {{"a.com", "1", "1"}, {"b.com", "2", "2"}};
+    Seed(rows);
+    Open();
+    for (int answer : {IDNO, IDCANCEL}) {
+        prompter.QueueAnswer(answer);
+        Command(ID_SITE_CLEAR_ALL);
+        EXPECT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(FileBytes(), SiteListBytes(rows));
+    }
+    prompter.QueueAnswer(IDYES);
+    Command(ID_SITE_CLEAR_ALL);
+    EXPECT_EQ(prompter.m_messages, std::vector<std::string>(3, std::string(kClearAllQuestion)));
+    EXPECT_EQ(prompter.m_types.back(), unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+    EXPECT_EQ(Shown().size(), 0u);
+    EXPECT_EQ(FileBytes(), std::string(2, '\0'));
+}
+
+TEST_F(SitePop, SortsFromTheMenuAndTheHeadings) {
+    Seed({{"d.com", "15", "1"},
+          {"b.com", "-", "-"},
+          {"a.com", "< 100000", "30"},
+          {"c.com", "0", "0"}});
+    Open();
+    page->List()->SetItemSelected(0, true);
+    Command(ID_SITE_SORT_RANK);
+    EXPECT_EQ(Shown(), (Table{{"1", "-", "b.com", "-"},
+                              {"2", "0", "c.com", "0"},
+                              {"3", "15", "d.com", "1"},
+                              {"4", "< 100000", "a.com", "30"}}));
+    // The selection stays on its place, as the texts move.
+    EXPECT_TRUE(page->List()->IsItemSelected(0));
+    EXPECT_EQ(FileBytes(), SiteListBytes({{"b.com", "-", "-"},
+                                          {"c.com", "0", "0"},
+                                          {"d.com", "15", "1"},
+                                          {"a.com", "< 100000", "30"}}));
+    Command(ID_SITE_SORT_LINKS);
+    EXPECT_EQ(Shown()[0][2], "a.com");
+    EXPECT_EQ(Shown()[1][2], "d.com");
+
+    // Headings: "Site URL" sorts by site; "SlNo." reorders nothing.
+    QHeaderView* header = page->List()->header();
+    const auto clickHeading = [&](int section) {
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        ProcessEvents();
+    };
+    clickHeading(2);
+    EXPECT_EQ(Shown()[0][2], "a.com");
+    EXPECT_EQ(Shown()[3][2], "d.com");
+    EXPECT_EQ(Shown()[3][0], "4");
+    clickHeading(3);
+    EXPECT_EQ(Shown()[0][2], "a.com");
+    EXPECT_EQ(Shown()[1][2], "d.com");
+    const Table before = Shown();
+    clickHeading(0);
+    EXPECT_EQ(Shown(), before);
+    clickHeading(1);
+    EXPECT_EQ(Shown()[0][2], "b.com");
+
+    // The file holds the new order; the numbers are rebuilt on load.
+    const Table sorted = Shown();
+    sheet.reset();
+    Open();
+    EXPECT_EQ(Shown(), sorted);
+}
+
+TEST_F(SitePop, CopyAndOpen) {
+    CRecordingOpener opener(folder);
+    Seed({{"a.com", "1", "7"}, {"b.com", "< 100000", "8"}, {"c.com", "-", "-"}});
+    Open();
+    SetClipboardText("untouched");
+    Command(ID_SITE_COPY_SELECTION);
+    EXPECT_EQ(GetClipboardText(), "untouched");
+    Command(ID_SITE_COPY_ALL);
+    EXPECT_EQ(GetClipboardText(), "URL, Rank\r\nhttp://a.com, 1\r\nhttp://b.com, < 100000\r\n"
+                                  "http://c.com, -\r\n");
+    page->List()->SetItemSelected(1, true);
+    Command(ID_SITE_COPY_SELECTION);
+    EXPECT_EQ(GetClipboardText(), "URL: http://b.com, Rank: < 100000");
+
+    Command(ID_SITE_BROWSE);
+    // The typed text goes into the Alexa address unchanged.
+    Type("http://typed.org");
+    Command(ID_SITE_ALEXA_DATA);
+    ASSERT_TRUE(WaitUntil([&] { return opener.Opened().size() == 2; }));
+    EXPECT_EQ(opener.Opened(),
+              (std::vector<std::string>{"http://b.com",
+                                        "http://127.0.0.1:" + std::to_string(server.Port()) +
+                                            "/data/details?url=http://typed.org"}));
+}
+
+TEST_F(SitePop, LoadsTheSavedListAndRecoversFromDamage) {
+    folder.WriteFile(kSiteListFileName, ReadData("three_sites.psy"));
+    Open();
+    EXPECT_EQ(Shown(), (Table{{"1", "1234", "example.com", "5678"},
+                              {"2", "< 100000", "beta.org", "0"},
+                              {"3", "-", "gamma.net", "-"}}));
+    EXPECT_TRUE(prompter.m_messages.empty());
+    EXPECT_EQ(FileBytes(), ReadData("three_sites.psy"));
+    sheet.reset();
+
+    // The count announces one row more than the file holds.
+    std::string damaged = ReadData("three_sites.psy");
+    damaged[0] = 4;
+    folder.WriteFile(kSiteListFileName, damaged);
+    Open();
+    EXPECT_EQ(
+        prompter.m_messages,
+        std::vector<std::string>{"An attempt was made to access an unnamed file past its end."});
+    EXPECT_EQ(Shown().size(), 3u);
+    // The rows that could be read are written back whole.
+    EXPECT_EQ(FileBytes(), ReadData("three_sites.psy"));
+    sheet.reset();
+
+    for (const std::string& bytes : {std::string(), std::string(1, '\x01')}) {
+        prompter.m_messages.clear();
+        folder.WriteFile(kSiteListFileName, bytes);
+        Open();
+        EXPECT_EQ(prompter.m_messages.size(), 1u);
+        EXPECT_EQ(Shown().size(), 0u);
+        EXPECT_FALSE(folder.Exists(kSiteListFileName));
+        sheet.reset();
+    }
+}
