@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +25,20 @@ TEST(AtomicFile, WritesAndReplaces) {
     EXPECT_EQ(env.ReadFile("cache file.sfk"), "");
     // No temporary left behind.
     EXPECT_EQ(FilesIn(env.Folder()), QStringList{"cache file.sfk"});
+}
+
+TEST(AtomicFile, ALinkedFileStaysALinkAndItsTargetIsReplaced) {
+    CTempProgramFolder env;
+    QDir().mkpath(QString::fromStdString(env.Folder() + "synced"));
+    env.WriteFile("synced/mywords.txt", "old");
+    const std::string link = env.PathOf("mywords.txt");
+    ASSERT_EQ(::symlink("synced/mywords.txt", link.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(link, "new\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(env.ReadFile("synced/mywords.txt"), "new\r\n");
+    EXPECT_EQ(FilesIn(env.Folder() + "synced"), QStringList{"mywords.txt"});
 }
 
 TEST(AtomicFile, NewFileGetsOrdinaryPermissions) {
