@@ -470,3 +470,30 @@ TEST_F(KeywordLookup, AbortDuringTheFirstOfTwoFetchesPreventsTheSecond) {
     EXPECT_EQ(server.CountRequests(kOverturePath), 1u);
     EXPECT_EQ(page.GetDlgItemText(1010), "aborted");
 }
+
+TEST_F(KeywordLookup, ClearCacheAtStartKeepsTheOldFileUntilTheEndOfTheRun) {
+    CSuggestionCache old;
+    old.Initialise(20);
+    old.Store("old seed", {"old word"}, {"-"});
+    const std::string oldBytes = old.Serialize();
+    folder.WriteFile("Lycos.sfk", oldBytes);
+    folder.WriteFile("Teoma.sfk", oldBytes);
+    Profile().WriteProfileInt("Settings", "Clear Cache at Start", 1);
+    ServeAll("lycos.html");
+    OpenWindow();
+    sheet->SetActivePage(&tabs->lycos);
+    EXPECT_EQ(tabs->lycos.Cache().Count(), 0);
+    // The old seed is not known: it is fetched.
+    Go(tabs->lycos, "old seed");
+    ASSERT_TRUE(WaitIdle(tabs->lycos));
+    EXPECT_EQ(server.CountRequests(kLycosPath), 1u);
+    EXPECT_EQ(folder.ReadFile("Lycos.sfk"), oldBytes);
+    CloseWindow();
+
+    // The opened tab's file holds this run's entries alone; the unopened tab's is as it was.
+    CSuggestionCache now;
+    now.Initialise(20);
+    now.Store("old seed", kWords, {"-", "-"});
+    EXPECT_EQ(folder.ReadFile("Lycos.sfk"), now.Serialize());
+    EXPECT_EQ(folder.ReadFile("Teoma.sfk"), oldBytes);
+}
