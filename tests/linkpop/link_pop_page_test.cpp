@@ -1,0 +1,489 @@
+// The link popularity tab end to end: four engines on a fixture server, the cache file, the
+// history, the Details menu and Wipe Cache.
+#include "linkpop/link_pop.h"
+
+#include "linkpop/link_pop_cache.h"
+#include "net/messages.h"
+#include "platform/settings_store.h"
+#include "platform/worker_set.h"
+#include "resources/endpoints.h"
+#include "resources/menu_linkpop.h"
+#include "support/fixture_server.h"
+#include "support/gate.h"
+#include "support/scripted_prompter.h"
+#include "support/test_env.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const kPaths[4] = {"/sites/search/web", "/default.asp", "/results.asp", "/search"};
+const char* const kFixtures[4] = {"altavista.html", "lycos.html", "msn.html", "google.html"};
+const int kCountIds[4] = {1039, 1041, 1043, 1044};
+const std::vector<std::string> kNames = {"Altavista", "Lycos", "MSN", "Google"};
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(LEXORIA_TEST_DATA) + "/linkpop/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    EXPECT_FALSE(out.str().empty()) << name;
+    return out.str();
+}
+
+std::string CacheFile(const std::vector<std::pair<std::string, std::vector<std::string>>>& e) {
+    CLinkPopCache cache;
+    cache.Initialise(100);
+    for (const auto& [site, counts] : e)
+        cache.Store(site, kNames, counts);
+    return cache.Serialize();
+}
+
+// Puts a stand-in "xdg-open" first on PATH that appends its argument to a file.
+class CRecordingOpener {
+public:
+    explicit CRecordingOpener(const CTempProgramFolder& folder) {
+        const std::string bin = folder.Folder() + "bin";
+        mkdir(bin.c_str(), 0755);
+        m_strRecord = folder.Folder() + "opened.txt";
+        const std::string script = bin + "/xdg-open";
+        {
+            std::ofstream out(script, std::ios::binary);
+            out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_strRecord << "'\n";
+        }
+        chmod(script.c_str(), 0755);
+        const char* old = std::getenv("PATH");
+        m_strOldPath = old ? old : "";
+        setenv("PATH", (bin + ":" + m_strOldPath).c_str(), 1);
+    }
+    ~CRecordingOpener() { setenv("PATH", m_strOldPath.c_str(), 1); }
+    std::vector<std::string> Opened() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_strRecord);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string m_strRecord;
+    std::string m_strOldPath;
+};
+
+struct LinkPopPage : ::testing::Test {
+    CTempProgramFolder folder;
+    CScriptedPrompter prompter;
+    CGate gate; // declared before the server: outlives its handler threads
+    bool bGated[4] = {false, false, false, false};
+    CFixtureServer server;
+    std::unique_ptr<CLinkPop> page;
+
+    void SetUp() override {
+        PointEnginesAt("127.0.0.1:" + std::to_string(server.Port()));
+        Serve({kFixtures[0], kFixtures[1], kFixtures[2], kFixtures[3]});
+    }
+    void TearDown() override {
+        gate.Open();
+        Close();
+    }
+    void PointEnginesAt(const std::string& host) {
+        folder.WriteFile("endpoints.ini", "[linkpop]\naltavista = " + host + "\nlycos = " + host +
+                                              "\nmsn = " + host + "\ngoogle = " + host + "\n");
+        ReloadEndpoints();
+    }
+    void Serve(const std::vector<std::string>& fixtures) {
+        for (int i = 0; i < 4; ++i) {
+            const std::string body = ReadFixture(fixtures[static_cast<size_t>(i)]);
+            server.On(kPaths[i], [this, i, body](const httplib::Request&, httplib::Response& res) {
+                if (bGated[i])
+                    gate.Wait();
+                res.set_content(body, "text/html");
+            });
+        }
+    }
+    void Open() {
+        page = std::make_unique<CLinkPop>();
+        page->Create();
+        page->show();
+        ProcessEvents();
+    }
+    // As the program's end does it: the page goes (saving its cache), then every worker.
+    void Close() {
+        page.reset();
+        AppWorkers().StopAndJoinAll();
+    }
+    void Go(const std::string& address) {
+        page->AddressBox()->setEditText(QString::fromStdString(address));
+        page->GoButton()->click();
+    }
+    bool WaitIdle() {
+        return WaitUntil([&] { return !page->IsRunning() && AppWorkers().Running() == 0; });
+    }
+    std::string Text(int id) const { return page->GetDlgItemText(id); }
+    std::string Count(int engine) const { return Text(kCountIds[engine]); }
+    int BarValue(int engine) const { return page->Bar(engine)->value(); }
+};
+
+TEST_F(LinkPopPage, GoShowsTheFourCountsAndBarsAndCachesThem) {
+    Open();
+    Go("  HTTP://Example.COM ");
+    EXPECT_EQ(page->GoButton()->text(), "Abort!");
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Count(0), "1234");
+    EXPECT_EQ(Count(1), "250");
+    EXPECT_EQ(Count(2), "500");
+    EXPECT_EQ(Count(3), "3400");
+    EXPECT_EQ(Text(1030), "example.com");
+    // Bar Range 1000: larger counts fill the bar.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(page->Bar(i)->maximum(), 1000);
+    EXPECT_EQ(BarValue(0), 1000);
+    EXPECT_EQ(BarValue(1), 250);
+    EXPECT_EQ(BarValue(2), 500);
+    EXPECT_EQ(BarValue(3), 1000);
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    std::vector<std::string> targets;
+    for (const auto& r : requests)
+        targets.push_back(r.target);
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{
+                           "/default.asp?lpv=1&loc=searchhp&query=link%3Aexample.com",
+                           "/results.asp?q=linkdomain:example.com",
+                           "/search?hl=en&lr=&safe=off&q=link:example.com",
+                           "/sites/search/web?q=link:example.com%20-host:example.com&kl=XX"}));
+
+    std::vector<std::string> names, counts;
+    ASSERT_TRUE(page->Cache().Lookup("example.com", names, counts));
+    EXPECT_EQ(names, kNames);
+    EXPECT_EQ(counts, (std::vector<std::string>{"1234", "250", "500", "3400"}));
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "Chart Range", 0), 1000);
+    EXPECT_EQ(Profile().GetProfileInt("Link Pop", "Count", 0), 1);
+
+    // The file written at the end holds the entry, byte for byte as the cache has it.
+    Close();
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile),
+              CacheFile({{"example.com", {"1234", "250", "500", "3400"}}}));
+}
+
+TEST_F(LinkPopPage, ButtonReadsGoOnlyAfterTheLastEngineEnded) {
+    bGated[3] = true;
+    Open();
+    Go("example.com");
+    ASSERT_TRUE(
+        WaitUntil([&] { return Count(0) == "1234" && Count(1) == "250" && Count(2) == "500"; }));
+    EXPECT_EQ(page->GoButton()->text(), "Abort!");
+    EXPECT_TRUE(page->HasJob(3));
+    EXPECT_FALSE(page->HasJob(0));
+    gate.Open();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(page->GoButton()->text(), "Go!");
+    EXPECT_EQ(Count(3), "3400");
+}
+
+TEST_F(LinkPopPage, AbortShowsAbortedAtOnceAndLateRepliesChangeNothing) {
+    for (bool& g : bGated)
+        g = true;
+    Open();
+    Go("example.com");
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 4; }));
+    // The user edits the field before aborting: the entry stays the started site's.
+    page->AddressBox()->setEditText("other.org");
+    page->GoButton()->click();
+    EXPECT_EQ(page->GoButton()->text(), "Go!");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Count(i), "Aborted!");
+        EXPECT_EQ(BarValue(i), 0);
+        EXPECT_FALSE(page->HasJob(i));
+    }
+    EXPECT_EQ(Text(1010), "aborted");
+
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Count(i), "Aborted!");
+    std::vector<std::string> names, counts;
+    ASSERT_TRUE(page->Cache().Lookup("example.com", names, counts));
+    EXPECT_EQ(counts, (std::vector<std::string>(4, "Aborted!")));
+    EXPECT_FALSE(page->Cache().Lookup("other.org", names, counts));
+
+    // Aborted rows are looked up again.
+    server.ClearLog();
+    for (bool& g : bGated)
+        g = false;
+    Go("example.com");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.Requests().size(), 4u);
+    EXPECT_EQ(Count(2), "500");
+}
+
+TEST_F(LinkPopPage, PlainCachedCountsAreShownWithoutRequests) {
+    folder.WriteFile(kLinkPopCacheFile,
+                     CacheFile({{"example.com", {"1,100", "20", "30", "40"}},
+                                {"half.net", {"7", "Aborted!", "Lycos: 512 bytes", "9"}}}));
+    Open();
+    Go("Example.com");
+    EXPECT_EQ(page->GoButton()->text(), "Go!");
+    EXPECT_EQ(Count(0), "1100");
+    EXPECT_EQ(Count(3), "40");
+    EXPECT_EQ(BarValue(0), 1000);
+    EXPECT_EQ(BarValue(1), 20);
+    ProcessEvents();
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(Profile().GetProfileInt("Link Pop", "Count", 0), 1);
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "Chart Range", 0), 1000);
+
+    Go("half.net");
+    EXPECT_EQ(page->GoButton()->text(), "Abort!");
+    EXPECT_EQ(Count(0), "7");
+    EXPECT_TRUE(page->HasJob(1));
+    EXPECT_TRUE(page->HasJob(2));
+    EXPECT_FALSE(page->HasJob(3));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.CountRequests(kPaths[1]) + server.CountRequests(kPaths[2]), 2u);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(Count(3), "9");
+}
+
+TEST_F(LinkPopPage, NotFoundPagesReportZeroAndFailuresKeepTheLastText) {
+    Serve({"altavista.html", "lycos.html", "msn.html", "google_none.html"});
+    Open();
+    Go("nobody.test");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Count(3), "0");
+
+    PointEnginesAt("127.0.0.1:" + std::to_string(CFixtureServer::RefusedPort()));
+    Go("refused.test");
+    ASSERT_TRUE(WaitIdle());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(Count(i), "") << i;
+        EXPECT_EQ(BarValue(i), 0);
+    }
+    std::vector<std::string> names, counts;
+    EXPECT_FALSE(page->Cache().Lookup("refused.test", names, counts));
+}
+
+TEST_F(LinkPopPage, HostileRepliesNeverHangOrCrash) {
+    // A count beyond any integer, then far more than the byte limit.
+    std::string huge = "<html>AltaVista found 99999999999999999999 results ";
+    while (huge.size() < 200000)
+        huge += "filler <b>";
+    const std::string nul = std::string("MSN Search\0 of about 5 x", 24);
+    const std::string bodies[4] = {
+        huge, "Showing Results <unclosed Sorry, your search yielded no results", nul,
+        "Google Search of about -1 x"};
+    for (int i = 0; i < 4; ++i)
+        server.Page(kPaths[i], 200, bodies[i]);
+    Open();
+    Go("hostile.test");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(page->GoButton()->text(), "Go!");
+    EXPECT_EQ(Count(0), "99999999999999999999");
+    EXPECT_EQ(BarValue(0), 1000);
+    // An open tag hides the rest of that reply; a NUL ends it.
+    EXPECT_NE(Count(1), "0");
+    EXPECT_EQ(BarValue(1), 0);
+    EXPECT_EQ(BarValue(2), 0);
+    // "-1" from a reply is an abort mark; its row shows "Aborted!".
+    EXPECT_EQ(Count(3), "Aborted!");
+}
+
+TEST_F(LinkPopPage, ResultMessagesAndBarRanges) {
+    Open();
+    const auto result = [&](intptr_t engine, const std::string& text) {
+        page->SendMessage(CPageMessage{WM_LINKPOP_COUNT, engine, 0, text});
+    };
+    result(0, "1,234&a.com");
+    EXPECT_EQ(Count(0), "1234");
+    EXPECT_EQ(BarValue(0), 1000);
+    result(1, "250 pages&a.com");
+    EXPECT_EQ(Count(1), "250 pages");
+    EXPECT_EQ(BarValue(1), 250);
+    result(2, "no ampersand");
+    EXPECT_EQ(Count(2), "");
+    result(7, "5&b.com");
+    EXPECT_EQ(Text(1030), "b.com");
+
+    page->Item<QLineEdit>(1040)->setText("70000"); // low 16 bits: 4464
+    result(2, "5000&a.com");
+    EXPECT_EQ(page->Bar(2)->maximum(), 4464);
+    EXPECT_EQ(BarValue(2), 4464);
+    page->Item<QLineEdit>(1040)->setText("0");
+    result(2, "5000&a.com");
+    EXPECT_EQ(BarValue(2), 0);
+
+    page->Item<QLineEdit>(1040)->setText("x");
+    result(3, "9&a.com");
+    EXPECT_EQ(prompter.m_messages.back(), "Please enter an integer.");
+    EXPECT_EQ(Count(3), "9");
+}
+
+TEST_F(LinkPopPage, HistoryIsStoredAndComesBackWithItsCachedCounts) {
+    Open();
+    Go("first.com");
+    ASSERT_TRUE(WaitIdle());
+    Go("second.com ");
+    ASSERT_TRUE(WaitIdle());
+    // A cache hit writes the normalised address back before it goes to the history.
+    Go("FIRST.com");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Profile().GetProfileInt("Link Pop", "Count", 0), 2);
+    EXPECT_EQ(Profile().GetProfileString("Link Pop", "1", ""), "first.com");
+    EXPECT_EQ(Profile().GetProfileString("Link Pop", "2", ""), "second.com");
+    Close();
+    server.ClearLog();
+
+    Open();
+    QComboBox* box = page->AddressBox();
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), "first.com");
+    // The first entry's cached counts appear at once.
+    ASSERT_TRUE(WaitUntil([&] { return Count(2) == "500"; }));
+    EXPECT_EQ(Text(1030), "first.com");
+
+    page->SendMessage(CPageMessage{WM_LINKPOP_COUNT, 0, 0, "77&x"});
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    ASSERT_TRUE(WaitUntil([&] { return Text(1030) == "second.com"; }));
+    EXPECT_EQ(Count(0), "1234");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(LinkPopPage, BlankAddressDoesNothing) {
+    Open();
+    Go("   ");
+    EXPECT_EQ(page->GoButton()->text(), "Go!");
+    EXPECT_EQ(Profile().GetProfileInt("Link Pop", "Count", -1), -1);
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "Chart Range", -1), -1);
+    ProcessEvents();
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(LinkPopPage, DetailsMenuOpensTheEnginesResultPages) {
+    CRecordingOpener opener(folder);
+    Open();
+    page->OnCommand(1006);
+    ASSERT_TRUE(page->OpenMenu());
+    for (QAction* a : page->OpenMenu()->actions())
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    page->OpenMenu()->close();
+
+    page->AddressBox()->setEditText(" Http://Example.com");
+    page->OnCommand(1006);
+    QMenu* menu = page->OpenMenu();
+    ASSERT_TRUE(menu);
+    std::vector<std::string> order;
+    for (QAction* a : menu->actions()) {
+        EXPECT_TRUE(a->isEnabled());
+        order.push_back(a->text().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"&Lycos", "&Altavista", "&Google", "&MSN"}));
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == ID_LINKPOP_GOOGLE)
+            a->trigger();
+    page->OnCommand(ID_LINKPOP_ALTAVISTA);
+    const std::string host = "http://127.0.0.1:" + std::to_string(server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return opener.Opened().size() == 2; }));
+    EXPECT_EQ(opener.Opened(),
+              (std::vector<std::string>{
+                  host + "/search?hl=en&lr=&safe=off&q=link:example.com",
+                  host + "/sites/search/web?q=link:example.com%20-host:example.com&kl=XX"}));
+    EXPECT_EQ(page->DetailsUrl(1),
+              host + "/default.asp?lpv=1&loc=searchhp&query=link%3Aexample.com");
+    EXPECT_EQ(page->DetailsUrl(2), host + "/results.asp?q=linkdomain:example.com");
+}
+
+TEST_F(LinkPopPage, WipeCacheAsksAndEmptiesTheCacheAndTheList) {
+    Open();
+    Go("example.com");
+    ASSERT_TRUE(WaitIdle());
+
+    prompter.QueueAnswer(IDNO);
+    page->OnCommand(1016);
+    EXPECT_EQ(prompter.m_messages.back(), "Clear all cache?");
+    EXPECT_EQ(page->Cache().Count(), 1);
+    EXPECT_EQ(page->AddressBox()->count(), 1);
+
+    Profile().WriteProfileInt("Settings", "Clear Link Pop DDL", 0);
+    prompter.QueueAnswer(IDYES);
+    page->OnCommand(1016);
+    EXPECT_EQ(page->Cache().Count(), 0);
+    EXPECT_EQ(page->AddressBox()->count(), 1);
+
+    Profile().WriteProfileInt("Settings", "Clear Link Pop DDL", 1);
+    Go("second.com");
+    ASSERT_TRUE(WaitIdle());
+    prompter.QueueAnswer(IDYES);
+    page->OnCommand(1016);
+    EXPECT_EQ(page->Cache().Count(), 0);
+    EXPECT_EQ(page->AddressBox()->count(), 0);
+    EXPECT_EQ(Profile().GetProfileInt("Link Pop", "Count", -1), 0);
+
+    // The file at the end holds only what was stored after the wipe: nothing.
+    Close();
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), std::string("\x00\x00", 2));
+}
+
+TEST_F(LinkPopPage, CacheFileAtStartAndEnd) {
+    // Damaged: reported once, deleted, and rewritten at the end.
+    folder.WriteFile(kLinkPopCacheFile, std::string("\x03\x00\x04\x00\x05", 5));
+    Open();
+    EXPECT_EQ(
+        prompter.m_messages,
+        std::vector<std::string>{"An attempt was made to access an unnamed file past its end."});
+    EXPECT_FALSE(folder.Exists(kLinkPopCacheFile));
+    Close();
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), std::string("\x00\x00", 2));
+
+    // "Clear Cache at Start": the file is not read, and replaced at the end.
+    folder.WriteFile(kLinkPopCacheFile, CacheFile({{"old.com", {"1", "2", "3", "4"}}}));
+    Profile().WriteProfileInt("Settings", "Clear Cache at Start", 1);
+    Open();
+    EXPECT_EQ(page->Cache().Count(), 0);
+    Close();
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), std::string("\x00\x00", 2));
+
+    // A page never shown leaves the file alone.
+    folder.WriteFile(kLinkPopCacheFile, "untouched");
+    { CLinkPop never; }
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), "untouched");
+}
+
+TEST_F(LinkPopPage, LeavingThePageStoresTheBarRange) {
+    Profile().WriteProfileInt("Settings", "Chart Range", 500);
+    Open();
+    EXPECT_EQ(Text(1040), "500");
+    page->Item<QLineEdit>(1040)->setText("2500");
+    EXPECT_TRUE(page->OnKillActive());
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "Chart Range", 0), 2500);
+    page->Item<QLineEdit>(1040)->setText("abc");
+    EXPECT_FALSE(page->OnKillActive());
+    EXPECT_EQ(prompter.m_messages.size(), 1u);
+}
+
+TEST_F(LinkPopPage, ClosingDuringALookupEndsItQuietly) {
+    for (bool& g : bGated)
+        g = true;
+    Open();
+    Go("example.com");
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 4; }));
+    Close();
+    EXPECT_EQ(AppWorkers().Running(), 0u);
+}
+
+} // namespace
