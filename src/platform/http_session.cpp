@@ -54,7 +54,9 @@ std::string EncodeRequestUrl(const std::string& strUrl) {
     out.reserve(strUrl.size());
     for (const char c : strUrl) {
         const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b >= 0x7F) {
+        // A request never carries a fragment, so "#" in a built address is data ("c# tips")
+        // and would otherwise cut the query short.
+        if (b <= 0x20 || b >= 0x7F || c == '#') {
             out += '%';
             out += hex[b >> 4];
             out += hex[b & 0xF];

@@ -45,7 +45,7 @@ struct CHttpUrlParts {
 };
 bool SplitHttpUrl(const std::string& strUrl, CHttpUrlParts& parts);
 
-// Space, control bytes and bytes above 0x7E as %XX; everything else unchanged.
+// Space, control bytes, bytes above 0x7E and "#" as %XX; everything else unchanged.
 std::string EncodeRequestUrl(const std::string& strUrl);
 
 class CHttpRequest;

@@ -420,6 +420,7 @@ TEST_F(FetchPageTest, AddressIsEncodedOnlyWhereARequestLineNeedsIt) {
         {"/q?kw=100%25&x=%zz", "/q?kw=100%25&x=%zz"},
         {"/q?kw=caf\xC3\xA9", "/q?kw=caf%C3%A9"},
         {"/q?kw=a\tb", "/q?kw=a%09b"},
+        {"/q?kw=c# tips&n=1", "/q?kw=c%23%20tips&n=1"},
         {"/a/../b", "/a/../b"},
     };
     for (const auto& c : cases) {
