@@ -28,9 +28,13 @@ struct Chunk {
 template <class Fn> void ForEachChunk(const unsigned char* p, size_t n, Fn&& fn) {
     size_t pos = 0;
     while (n - pos >= 8) {
-        const size_t size = U32(p + pos + 4);
-        if (size > n - pos - 8)
-            return;
+        size_t size = U32(p + pos + 4);
+        if (size > n - pos - 8) {
+            // A cut-off list still holds whole chunks; a cut-off chunk is dropped.
+            if (!Is(p + pos, "LIST"))
+                return;
+            size = n - pos - 8;
+        }
         if (!fn(Chunk{p + pos, p + pos + 8, size}))
             return;
         pos += 8 + size + (size & 1);
