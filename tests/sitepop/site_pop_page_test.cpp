@@ -574,3 +574,19 @@ TEST_F(SitePop, LoadsTheSavedListAndRecoversFromDamage) {
         sheet.reset();
     }
 }
+
+TEST_F(SitePop, AFullListTakesNoNewSiteSoTheFileNeverLosesRows) {
+    std::vector<CSiteRow> rows(kMaxSiteRows, CSiteRow{"s.com", "1", "2"});
+    rows.back().site = "last.com";
+    Seed(rows);
+    Open();
+    ASSERT_EQ(page->List()->GetItemCount(), static_cast<int>(kMaxSiteRows));
+    Type("new.com");
+    Button(1023)->click();
+    EXPECT_EQ(page->List()->GetItemCount(), static_cast<int>(kMaxSiteRows));
+    EXPECT_EQ(FileBytes(), SiteListBytes(rows));
+    // A listed site is still found and selected.
+    Type("LAST.com");
+    Button(1023)->click();
+    EXPECT_TRUE(page->List()->IsItemSelected(static_cast<int>(kMaxSiteRows) - 1));
+}
