@@ -184,7 +184,9 @@ std::string HistorySection(const IProfileAccess& store, std::string_view sourceN
 
 std::vector<std::string> LoadSeedHistory(const IProfileAccess& store, std::string_view sourceName) {
     const std::string section = HistorySection(store, sourceName);
-    const int count = store.GetProfileInt(section, "Count", 0);
+    // The list never holds more than the largest history size and one; a larger Count can only
+    // come from a damaged settings file and would stall the tab reading empty keys.
+    const int count = std::min(store.GetProfileInt(section, "Count", 0), kMaxHistorySize + 1);
     std::vector<std::string> list;
     for (int k = 1; k <= count; ++k) {
         std::string entry = store.GetProfileString(section, std::to_string(k), {});

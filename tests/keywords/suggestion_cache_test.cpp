@@ -313,6 +313,22 @@ TEST(SeedHistory, LoadSkipsEmptyValues) {
     EXPECT_EQ(LoadSeedHistory(store, "Overture"), (Strings{"one", "three"}));
 }
 
+TEST(SeedHistory, DamagedCountReadsNoFurtherThanTheLongestList) {
+    // Counts the keys asked for, so a loop up to a huge Count shows without timing anything.
+    struct CCountingProfile : CMapProfile {
+        mutable int nReads = 0;
+        std::string GetProfileString(const std::string& section, const std::string& key,
+                                     const std::string& def) const override {
+            ++nReads;
+            return CMapProfile::GetProfileString(section, key, def);
+        }
+    } store;
+    store.WriteProfileInt("Lycos", "Count", 2000000000);
+    store.WriteProfileString("Lycos", "1", "seo");
+    EXPECT_EQ(LoadSeedHistory(store, "Lycos"), Strings{"seo"});
+    EXPECT_LE(store.nReads, kMaxHistorySize + 1 + 2);
+}
+
 TEST(SeedHistory, SharedListAndWipe) {
     CMapProfile store;
     Strings own;
