@@ -190,6 +190,10 @@ void CPropertySheet::EndDialog(int result) {
     if (m_bEnded)
         return;
     m_bEnded = true;
+    // Ending the program leaves the page in front too, so what it keeps on leaving (settings,
+    // the word file) is kept; a refusal cannot hold the program open.
+    if (CPropertyPage* page = GetActivePage(); page && page->IsCreated())
+        page->OnKillActive();
     Shutdown();
     done(result);
 }

@@ -11,6 +11,7 @@
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -112,4 +113,19 @@ TEST_F(SheetPagesTest, ClosingTheWindowDuringLookupsReturnsPromptly) {
     EXPECT_EQ(AppWorkers().Running(), 0u);
     EXPECT_FALSE(gate.IsOpen());
     EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(SheetPagesTest, QuittingWithTheOptionsInFrontKeepsThem) {
+    {
+        auto sheet = Start();
+        ASSERT_TRUE(sheet->SetActivePage(&sheet->m_options));
+        auto* shared = sheet->m_options.Item<QAbstractButton>(1035);
+        ASSERT_NE(shared, nullptr);
+        shared->setChecked(true);
+        sheet->m_options.SetDlgItemText(1012, "35");
+        sheet->OnCommand(ID_EXIT);
+        ASSERT_TRUE(WaitUntil([&] { return !sheet->isVisible(); }));
+    }
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "Shared DDL", 0), 1);
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "History Size", 0), 35);
 }
