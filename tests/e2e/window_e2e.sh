@@ -28,13 +28,11 @@ wait_for() {
   return 1
 }
 
-# A free display number.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { disp=":$n"; break; }
-done
-Xvfb "$disp" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and tells its number.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY="$disp"
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
 wait_for 10 xdpyinfo || wait_for 10 xwininfo -root || fail "Xvfb did not start"
 
 mkdir -p "$work/program" "$work/config"
@@ -81,7 +79,7 @@ no_visible_window() { [ -z "$(visible_window)" ]; }
 start_program lexoria
 wait_for 20 visible_window || fail "window did not appear: $(cat "$work/lexoria.log")"
 win=$(visible_window)
-wait_for 10 xdotool search --class trayer || fail "trayer did not start"
+wait_for 20 xdotool search --class trayer || fail "trayer did not start: $(cat "$work/trayer.log")"
 [ -n "${LEXORIA_SCREENSHOT:-}" ] && import -window "$win" "$LEXORIA_SCREENSHOT"
 
 conf="$XDG_CONFIG_HOME/Fennimore/lexoria.conf"
