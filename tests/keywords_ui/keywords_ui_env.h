@@ -6,6 +6,7 @@
 #include "net/messages.h"
 #include "platform/property_sheet.h"
 #include "support/fixture_server.h"
+#include "support/recording_opener.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
@@ -89,16 +90,4 @@ struct KeywordUiFixture : ::testing::Test {
     void Go(CKeywordPage& page, const std::string& seed);
     // Waits until the lookup has ended and every worker is gone.
     bool WaitIdle(CKeywordPage& page);
-};
-
-// Puts a stand-in "xdg-open" first on PATH that appends its argument to a file.
-class CRecordingOpener {
-public:
-    explicit CRecordingOpener(const CTempProgramFolder& folder);
-    ~CRecordingOpener();
-    std::vector<std::string> Opened() const;
-
-private:
-    std::string m_strRecord;
-    std::string m_strOldPath;
 };

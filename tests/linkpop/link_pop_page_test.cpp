@@ -10,6 +10,7 @@
 #include "resources/menu_linkpop.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
+#include "support/recording_opener.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
@@ -50,37 +51,6 @@ std::string CacheFile(const std::vector<std::pair<std::string, std::vector<std::
         cache.Store(site, kNames, counts);
     return cache.Serialize();
 }
-
-// Puts a stand-in "xdg-open" first on PATH that appends its argument to a file.
-class CRecordingOpener {
-public:
-    explicit CRecordingOpener(const CTempProgramFolder& folder) {
-        const std::string bin = folder.Folder() + "bin";
-        mkdir(bin.c_str(), 0755);
-        m_strRecord = folder.Folder() + "opened.txt";
-        const std::string script = bin + "/xdg-open";
-        {
-            std::ofstream out(script, std::ios::binary);
-            out << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_strRecord << "'\n";
-        }
-        chmod(script.c_str(), 0755);
-        const char* old = std::getenv("PATH");
-        m_strOldPath = old ? old : "";
-        setenv("PATH", (bin + ":" + m_strOldPath).c_str(), 1);
-    }
-    ~CRecordingOpener() { setenv("PATH", m_strOldPath.c_str(), 1); }
-    std::vector<std::string> Opened() const {
-        std::vector<std::string> lines;
-        std::ifstream in(m_strRecord);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    std::string m_strRecord;
-    std::string m_strOldPath;
-};
 
 struct LinkPopPage : ::testing::Test {
     CTempProgramFolder folder;

@@ -11,6 +11,7 @@
 #include "sitepop/ved_ere_page.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
+#include "support/recording_opener.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
@@ -75,34 +76,6 @@ protected:
         if (GetActivePage() == &page)
             page.PostCommand(1001);
     }
-};
-
-// A stand-in "xdg-open" first on PATH that records the URL it was given.
-class CRecordingOpener {
-public:
-    explicit CRecordingOpener(const CTempProgramFolder& folder) {
-        const std::string bin = folder.Folder() + "bin";
-        mkdir(bin.c_str(), 0755);
-        m_strRecord = folder.Folder() + "opened.txt";
-        const std::string script = bin + "/xdg-open";
-        std::ofstream(script, std::ios::binary)
-            << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_strRecord << "'\n";
-        chmod(script.c_str(), 0755);
-        const char* old = std::getenv("PATH");
-        m_strOldPath = old ? old : "";
-        setenv("PATH", (bin + ":" + m_strOldPath).c_str(), 1);
-    }
-    ~CRecordingOpener() { setenv("PATH", m_strOldPath.c_str(), 1); }
-    std::vector<std::string> Opened() const {
-        std::vector<std::string> lines;
-        std::ifstream in(m_strRecord);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    std::string m_strRecord, m_strOldPath;
 };
 
 struct SitePop : ::testing::Test {
