@@ -2,6 +2,7 @@
 
 #include "common/archive.h"
 #include "common/atomic_file.h"
+#include "common/slot_table.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@
 namespace {
 
 const std::vector<std::string> kNoSlot;
-
-// A row count is stored in 16 bits: more rows than that cannot be written faithfully.
-constexpr size_t kMaxRowsPerEntry = std::numeric_limits<uint16_t>::max();
 
 } // namespace
 
@@ -51,21 +49,7 @@ CSuggestionCache::LoadBytes(std::string_view bytes,
         return CacheLoadStatus::NotReady;
     std::vector<std::vector<std::string>> slots;
     try {
-        CArchiveReader in(bytes);
-        const int n = std::min<int>(in.ReadU16(), m_nHistorySize);
-        slots.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const size_t rows = in.ReadU16();
-            std::vector<std::string> slot;
-            // Each row takes at least two bytes, so a lying count cannot reserve much.
-            slot.reserve(1 + 2 * std::min(rows, in.Remaining() / 2));
-            slot.push_back(in.ReadString());
-            for (size_t r = 0; r < rows; ++r) {
-                slot.push_back(in.ReadString());
-                slot.push_back(in.ReadString());
-            }
-            slots.push_back(std::move(slot));
-        }
+        slots = ReadSlotTable(bytes, m_nHistorySize);
     } catch (const CArchiveEndOfFile& e) {
         m_slots.clear();
         m_nCount = 0;
@@ -79,21 +63,8 @@ CSuggestionCache::LoadBytes(std::string_view bytes,
 }
 
 std::string CSuggestionCache::Serialize() const {
-    CArchiveWriter out;
-    const int n =
-        std::clamp(std::min(m_nCount, m_nHistorySize), 0, static_cast<int>(m_slots.size()));
-    out.WriteU16(static_cast<uint16_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
-        const size_t rows = slot.empty() ? 0 : std::min((slot.size() - 1) / 2, kMaxRowsPerEntry);
-        out.WriteU16(static_cast<uint16_t>(rows));
-        out.WriteString(slot.empty() ? std::string_view() : std::string_view(slot[0]));
-        for (size_t r = 0; r < rows; ++r) {
-            out.WriteString(slot[1 + 2 * r]);
-            out.WriteString(slot[2 + 2 * r]);
-        }
-    }
-    return out.TakeBytes();
+    return WriteSlotTable(m_slots,
+                          static_cast<size_t>(std::max(0, std::min(m_nCount, m_nHistorySize))));
 }
 
 bool CSuggestionCache::Save(const std::string& path) const {

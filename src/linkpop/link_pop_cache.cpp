@@ -2,6 +2,7 @@
 
 #include "common/archive.h"
 #include "common/atomic_file.h"
+#include "common/slot_table.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -48,20 +49,7 @@ CLinkPopCache::LoadBytes(std::string_view bytes,
         return LinkPopLoadStatus::NotReady;
     std::vector<std::vector<std::string>> loaded;
     try {
-        CArchiveReader in(bytes);
-        const int n = std::min<int>(in.ReadU16(), m_nHistorySize);
-        for (int i = 0; i < n; ++i) {
-            const size_t pairs = in.ReadU16();
-            std::vector<std::string> slot;
-            // Every string takes at least one byte, so a lying count cannot reserve much.
-            slot.reserve(1 + 2 * std::min(pairs, in.Remaining() / 2));
-            slot.push_back(in.ReadString());
-            for (size_t p = 0; p < pairs; ++p) {
-                slot.push_back(in.ReadString());
-                slot.push_back(in.ReadString());
-            }
-            loaded.push_back(std::move(slot));
-        }
+        loaded = ReadSlotTable(bytes, m_nHistorySize);
     } catch (const CArchiveEndOfFile& e) {
         m_nCount = 0;
         if (onDamaged)
@@ -75,18 +63,7 @@ CLinkPopCache::LoadBytes(std::string_view bytes,
 }
 
 std::string CLinkPopCache::Serialize() const {
-    CArchiveWriter out;
-    const int n = std::clamp(m_nCount, 0, m_nHistorySize);
-    out.WriteU16(static_cast<uint16_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
-        const size_t pairs = std::min(slot.empty() ? size_t(0) : (slot.size() - 1) / 2, kMaxPairs);
-        out.WriteU16(static_cast<uint16_t>(pairs));
-        out.WriteString(slot.empty() ? std::string_view() : std::string_view(slot[0]));
-        for (size_t s = 1; s <= 2 * pairs; ++s)
-            out.WriteString(slot[s]);
-    }
-    return out.TakeBytes();
+    return WriteSlotTable(m_slots, static_cast<size_t>(std::clamp(m_nCount, 0, m_nHistorySize)));
 }
 
 bool CLinkPopCache::Save(const std::string& path) const {
