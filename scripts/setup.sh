@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
-  qt6-base-dev libcurl4-openssl-dev
+  qt6-base-dev libcurl4-openssl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xdg-utils xvfb xdotool xclip x11-utils imagemagick trayer curl python3 iproute2
 )

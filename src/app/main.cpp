@@ -1,19 +1,44 @@
 #include "app/keyword_tool_app.h"
 
 #include <QApplication>
-#include <QGuiApplication>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-int main(int argc, char** argv) {
+namespace {
+
+// The toolkit aborts when it finds no display; say in one line what is wrong instead.
+bool DisplayAvailable() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const bool headless = platform && *platform;
-    if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
+        return true; // another platform plugin: it reports for itself
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!platform || !*platform) && wayland && *wayland)
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
         std::fprintf(stderr, "lexoria: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
                              "start it inside a desktop session.\n");
-        return 2;
+        return false;
     }
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool ok = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    if (!ok)
+        std::fprintf(stderr,
+                     "lexoria: cannot open the display \"%s\": no X server answers there.\n",
+                     display);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!DisplayAvailable())
+        return 2;
     QApplication app(argc, argv);
     CKeywordToolApp theApp;
     return theApp.InitInstance(app);

@@ -28,6 +28,14 @@ wait_for() {
   return 1
 }
 
+# Without a display, or with one nothing answers on, the program says so in one line.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" 2>&1); rc=$?
+[ "$rc" -eq 2 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && [[ "$out" == *"no display found"* ]] ||
+  fail "no display: status $rc, said: $out"
+out=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:999 "$exe" 2>&1); rc=$?
+[ "$rc" -eq 2 ] && [[ "$out" == *'cannot open the display ":999"'* ]] ||
+  fail "dead display: status $rc, said: $out"
+
 # Xvfb picks a free display itself and tells its number.
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
