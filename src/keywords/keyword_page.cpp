@@ -50,8 +50,10 @@ std::string WithName(const char* format, const std::string& name) {
 }
 
 // Where "Tips && Tricks" leads: the co-brand partner's tips page.
+// Co-brand link 3, or the program's own "more" page when the build leaves it empty.
 std::string TipsAndTricksUrl() {
-    return CobrandLink(3);
+    const std::string& link = CobrandLink(3);
+    return link.empty() ? SiteLink("more") : link;
 }
 
 CProfileAccessOf<SettingsStore> ProfileAccess() {

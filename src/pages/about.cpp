@@ -1,9 +1,9 @@
 #include "pages/about.h"
 
+#include "common/decipher_text.h"
 #include "controls/launch_url.h"
 #include "pages/avi_clip.h"
 #include "pages/bitmap_file.h"
-#include "pages/decipher_text.h"
 #include "platform/animate_ctrl.h"
 #include "platform/bitmap_button.h"
 #include "platform/program_folder.h"
@@ -79,12 +79,6 @@ SlotKind ClassifySlot(const std::string& slot) {
     if (upper.size() > 1 && upper.find(".AVI", 1) != std::string::npos)
         return SlotKind::Clip;
     return SlotKind::Caption;
-}
-
-std::string SiteLink(const std::string& page) {
-    const CStoredBlock first = SiteBaseBlock(1), second = SiteBaseBlock(2);
-    return DecipherText(first.data, first.length) + DecipherText(second.data, second.length) +
-           "lxw" + "&page=" + page;
 }
 
 CAbout::CAbout() : CAbout(CCobrandConfig::FromBuild()) {}

@@ -2,6 +2,7 @@
 // The about tab ("More"): the publisher line, the notice, and the co-brand partner's link
 // buttons, up to three of them dressed with a bitmap or a clip from the program folder.
 #include "platform/property_page.h"
+#include "resources/cobrand.h"
 
 #include <QFont>
 
@@ -26,8 +27,6 @@ enum class SlotKind { Bitmap, Clip, Caption };
 // else a clip when ".AVI" does; otherwise it is a caption.
 SlotKind ClassifySlot(const std::string& slot);
 
-// The program's own link for a page of its site.
-std::string SiteLink(const std::string& page);
 // The page name of the other product's page.
 inline constexpr const char* kOtherProductPage = "sitewatch";
 

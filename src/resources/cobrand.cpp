@@ -1,5 +1,7 @@
 #include "resources/cobrand.h"
 
+#include "common/decipher_text.h"
+
 const std::string& CompanyKey() {
     static const std::string key = LEXORIA_COMPANY_KEY;
     return key;
@@ -83,4 +85,10 @@ const std::string& NoticeText() {
         "Free to use and to pass on unchanged. Lexoria reads public web pages only when you "
         "ask it to, and keeps what it finds in its own folder.";
     return text;
+}
+
+std::string SiteLink(const std::string& page) {
+    const CStoredBlock first = SiteBaseBlock(1), second = SiteBaseBlock(2);
+    return DecipherText(first.data, first.length) + DecipherText(second.data, second.length) +
+           "lxw" + "&page=" + page;
 }

@@ -25,6 +25,9 @@ struct CStoredBlock {
     unsigned length;
 };
 CStoredBlock SiteBaseBlock(int index);
+// The program's own link for a page of its site (the deciphered base address, "lxw", "&page="
+// and the page name); the fallback wherever a co-brand link is empty.
+std::string SiteLink(const std::string& page);
 CStoredBlock NoticeLineBlock();
 
 // The notice text of the More tab.

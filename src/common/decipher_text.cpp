@@ -1,6 +1,6 @@
-#include "pages/decipher_text.h"
+#include "common/decipher_text.h"
 
-#include "pages/blowfish.h"
+#include "common/blowfish.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "pages/blowfish.h"
+#include "common/blowfish.h"
 
 // The fractional hexadecimal digits of pi, as the cipher defines its initial state.
 const uint32_t CBlowfish::kInitP[18] = {

@@ -1,4 +1,4 @@
-#include "pages/blowfish.h"
+#include "common/blowfish.h"
 
 #include <cstring>
 
