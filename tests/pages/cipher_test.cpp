@@ -1,6 +1,6 @@
 #include "pages/about.h"
-#include "pages/blowfish.h"
-#include "pages/decipher_text.h"
+#include "common/blowfish.h"
+#include "common/decipher_text.h"
 #include "resources/cobrand.h"
 
 #include <gtest/gtest.h>
