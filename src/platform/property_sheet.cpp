@@ -189,6 +189,17 @@ void CPropertySheet::OnCancel() {
 void CPropertySheet::EndDialog(int result) {
     if (m_bEnded)
         return;
+    // A prompt still open (a worker's password request, say) runs below us on this thread;
+    // joining its worker now would wait for ever. Close the prompt and end once it is gone.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        if (auto* dlg = qobject_cast<QDialog*>(modal))
+            dlg->reject();
+        else
+            modal->close();
+        QMetaObject::invokeMethod(
+            this, [this, result] { EndDialog(result); }, Qt::QueuedConnection);
+        return;
+    }
     m_bEnded = true;
     // Ending the program leaves the page in front too, so what it keeps on leaving (settings,
     // the word file) is kept; a refusal cannot hold the program open.

@@ -5,6 +5,7 @@
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -198,4 +199,20 @@ TEST_F(SheetFixture, EscapeEndsTheRunAndClosesEveryPageLink) {
     EXPECT_TRUE(finished);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(link->IsAlive());
+}
+
+TEST_F(SheetFixture, EndingWhileAPromptIsOpenClosesThePromptFirst) {
+    QDialog prompt;
+    prompt.setWindowModality(Qt::ApplicationModal);
+    prompt.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &prompt);
+    bool finished = false;
+    QObject::connect(sheet.get(), &QDialog::finished, [&] { finished = true; });
+    sheet->OnCommand(IDCANCEL);
+    // The prompt goes at once; the window ends only after it, from the event loop.
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_EQ(prompt.result(), QDialog::Rejected);
+    EXPECT_FALSE(finished);
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_FALSE(sheet->isVisible());
 }
