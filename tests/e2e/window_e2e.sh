@@ -10,7 +10,8 @@ done
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  # KILL, not TERM: a program that failed a check may be the one that does not end.
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -156,6 +157,25 @@ xdotool key Return
 wait_for 10 connected || fail "Enter on the Overture tab started no lookup"
 xdotool key alt+q
 wait_for 2 sh -c "! kill -0 $app_pid" || fail "program hangs on quit while a lookup runs"
+rm -f "$work/program/endpoints.ini"
+
+# A kill while a password prompt is open: the prompt goes and the program ends cleanly.
+python3 "$(dirname "$0")/silent_server.py" auth >"$work/auth.port" 2>/dev/null &
+pids+=($!)
+wait_for 10 test -s "$work/auth.port" || fail "auth server did not start"
+printf '[keywords]\noverture_inventory = 127.0.0.1:%s\n' "$(cat "$work/auth.port")" >"$work/program/endpoints.ini"
+printf '[Settings]\nFirst%%20Time=0\n[Overture]\nCount=1\n1=seo\n' >"$conf"
+start_program lexoria
+wait_for 20 visible_window || fail "window did not appear for the password run"
+win=$(visible_window)
+focus_window "$win"
+prompt_open() { xdotool search --onlyvisible --name '^Enter Network Password$' | grep -q .; }
+xdotool key Return
+wait_for 10 prompt_open || fail "no password prompt for a 401 reply"
+kill -TERM "$app_pid"
+wait_for 5 sh -c "! kill -0 $app_pid" || fail "program hangs when killed with the password prompt open"
+wait "$app_pid"; rc=$?
+[ "$rc" -eq 0 ] || fail "kill with the prompt open ended with status $rc"
 rm -f "$work/program/endpoints.ini"
 
 # A logout or kill (SIGTERM) ends the program like "&Quit": the shown tab's cache is written.
