@@ -10,7 +10,14 @@ done
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  # KILL, not TERM: a program that failed a check may be the one that does not end.
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  # A program that failed a check may be the one that does not end on TERM.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" -eq 0 ] && break
+    sleep 0.1
+  done
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
