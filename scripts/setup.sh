@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xdg-utils xvfb xdotool xclip x11-utils imagemagick trayer curl python3 iproute2
+  fonts-dejavu-core fonts-urw-base35
 )
 
 missing=()
