@@ -32,6 +32,8 @@ CSheet::CSheet(QWidget* parent) : CPropertySheet(kSheetCaption, parent) {
     if (!bFirstTime)
         AddPage(&m_help);
     AddPage(&m_about);
+    AddPage(&m_live);
+    AddPage(&m_ranks);
 
     m_icon = AppIcon();
     Profile().WriteProfileInt("Settings", "GoTo Backup URL", 0);
@@ -68,7 +70,7 @@ bool CSheet::OnInitDialog() {
 
 bool CSheet::IsLookupPage(const CPropertyPage* page) const {
     return page == &m_overture || page == &m_overtureUk || page == &m_lycos || page == &m_teoma ||
-           page == &m_linkPop || page == &m_sitePop;
+           page == &m_linkPop || page == &m_sitePop || page == &m_live || page == &m_ranks;
 }
 
 CKeywordPage* CSheet::ActiveKeywordPage() const {

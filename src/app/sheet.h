@@ -5,9 +5,11 @@
 #include "keywords/keyword_page.h"
 #include "kpad/my_words.h"
 #include "linkpop/link_pop.h"
+#include "live/live_page.h"
 #include "pages/about.h"
 #include "pages/srch_cfg.h"
 #include "platform/property_sheet.h"
+#include "ranks/ranks_page.h"
 #include "sitepop/ved_ere_page.h"
 
 #include <QIcon>
@@ -32,6 +34,9 @@ public:
     CAbout m_about;
     CLinkPop m_linkPop;
     CVedErePage m_sitePop;
+    // Beyond the original tabs: today's services.
+    CLivePage m_live;
+    CRanksPage m_ranks;
     QIcon m_icon;
 
     CSystemTray& Tray() { return m_tray; }

@@ -5,7 +5,7 @@
 #include "keywords/keyword_actions.h"
 #include "keywords/suggestion_sources.h"
 #include "net/messages.h"
-#include "platform/program_folder.h"
+#include "platform/data_folder.h"
 #include "platform/prompter.h"
 #include "platform/property_sheet.h"
 #include "platform/settings_store.h"
@@ -88,7 +88,7 @@ CKeywordPage::~CKeywordPage() {
     CloseLink();
     if (m_pJob)
         AbortLookup(*m_pJob);
-    m_cache.Save(ProgramFolder() + CacheFileName(m_strSourceName));
+    m_cache.Save(DataFolder() + CacheFileName(m_strSourceName));
 }
 
 QWidget* CKeywordPage::CreateControl(const DlgItem& item, QWidget* parent) {
@@ -127,7 +127,7 @@ bool CKeywordPage::OnInitDialog() {
 
     m_cache.Initialise(Profile().GetProfileInt("Settings", "History Size", 20));
     if (Profile().GetProfileInt("Settings", "Clear Cache at Start", 0) == 0)
-        m_cache.Load(ProgramFolder() + CacheFileName(m_strSourceName),
+        m_cache.Load(DataFolder() + CacheFileName(m_strSourceName),
                      [](const std::string& text) { AfxMessageBox(text); });
 
     m_tips.Attach(Item<QLabel>(IDC_TIPS));

@@ -7,12 +7,12 @@
 //   construction:    CSuggestionCache m_cache;              // not loaded: IsLoaded() false
 //   initialisation:  m_cache.Initialise(Profile().GetProfileInt("Settings", "History Size", 20));
 //                    if (!Profile().GetProfileInt("Settings", "Clear Cache at Start", 0))
-//                        m_cache.Load(ProgramFolder() + CacheFileName(m_strSourceName),
+//                        m_cache.Load(DataFolder() + CacheFileName(m_strSourceName),
 //                                     [](const std::string& text) { AfxMessageBox(text, MB_OK); });
 //   Go:              if (m_cache.Lookup(seed, m_words, m_counts)) ... cache hit
 //   results ready:   m_cache.Store(Trim(seed), words, counts);
 //   Wipe Cache:      m_cache.Wipe(); WipeSeedHistory(access, m_strSourceName);
-//   destruction:     m_cache.Save(ProgramFolder() + CacheFileName(m_strSourceName));
+//   destruction:     m_cache.Save(DataFolder() + CacheFileName(m_strSourceName));
 //                    (does nothing when the cache was never initialised)
 //   history:         CProfileAccessOf<SettingsStore> access(Profile());
 //                    std::vector<std::string> list = LoadSeedHistory(access, m_strSourceName);

@@ -5,7 +5,7 @@
 #include "kpad/meta_tags_dlg.h"
 #include "kpad/word_file.h"
 #include "platform/clipboard.h"
-#include "platform/program_folder.h"
+#include "platform/data_folder.h"
 #include "platform/prompter.h"
 #include "resources/dialog_131.h"
 
@@ -25,7 +25,7 @@ constexpr const char* kSelectToCopy =
     "Please select the words (entries in the list) you want to copy to clipboard.";
 
 std::string WordFilePath() {
-    return ProgramFolder() + kWordFileName;
+    return DataFolder() + kWordFileName;
 }
 
 std::vector<std::vector<std::string>> NumberedRows(const std::vector<std::string>& words) {

@@ -6,7 +6,7 @@
 #include "net/fetch_page.h"
 #include "net/messages.h"
 #include "platform/menu.h"
-#include "platform/program_folder.h"
+#include "platform/data_folder.h"
 #include "platform/prompter.h"
 #include "platform/settings_store.h"
 #include "platform/text_conv.h"
@@ -100,7 +100,7 @@ CLinkPop::~CLinkPop() {
     for (auto& job : m_pJobs)
         if (job)
             AbortLookup(*job);
-    m_cache.Save(ProgramFolder() + kLinkPopCacheFile);
+    m_cache.Save(DataFolder() + kLinkPopCacheFile);
 }
 
 QComboBox* CLinkPop::AddressBox() const {
@@ -139,7 +139,7 @@ bool CLinkPop::OnInitDialog() {
         ClampLinkPopHistorySize(Profile().GetProfileInt("Settings", "History Size", 20));
     m_cache.Initialise(m_nHistorySize);
     if (Profile().GetProfileInt("Settings", "Clear Cache at Start", 0) == 0)
-        m_cache.Load(ProgramFolder() + kLinkPopCacheFile,
+        m_cache.Load(DataFolder() + kLinkPopCacheFile,
                      [](const std::string& text) { AfxMessageBox(text); });
 
     if (QComboBox* box = AddressBox()) {

@@ -6,12 +6,12 @@
 // Usage in the page:
 //   construction:    CLinkPopCache m_cache;                 // never initialised: Count() -1
 //   initialisation:  m_cache.Initialise(historySize);
-//                    if (!clearAtStart) m_cache.Load(ProgramFolder() + kLinkPopCacheFile,
+//                    if (!clearAtStart) m_cache.Load(DataFolder() + kLinkPopCacheFile,
 //                    onDamaged);
 //   Go, history:     m_cache.Lookup(site, names, counts)
 //   result stored:   m_cache.Store(site, names, counts)
 //   Wipe Cache:      m_cache.Wipe()
-//   destruction:     m_cache.Save(ProgramFolder() + kLinkPopCacheFile)  // nothing if never
+//   destruction:     m_cache.Save(DataFolder() + kLinkPopCacheFile)  // nothing if never
 //   initialised
 //
 // File: u16 entry count, then per entry u16 pair count, the site key and the pairs (engine

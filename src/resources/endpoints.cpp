@@ -1,6 +1,6 @@
 #include "resources/endpoints.h"
 
-#include "platform/program_folder.h"
+#include "platform/data_folder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -178,12 +178,12 @@ CEndpoints LoadEndpointsFile(const std::string& path) {
 const CEndpoints& Endpoints() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_current)
-        Install(LoadEndpointsFile(ProgramFolder() + std::string(kEndpointsFileName)));
+        Install(LoadEndpointsFile(DataFolder() + std::string(kEndpointsFileName)));
     return *g_current;
 }
 
 void ReloadEndpoints() {
-    CEndpoints ep = LoadEndpointsFile(ProgramFolder() + std::string(kEndpointsFileName));
+    CEndpoints ep = LoadEndpointsFile(DataFolder() + std::string(kEndpointsFileName));
     std::lock_guard<std::mutex> lock(g_mutex);
     Install(std::move(ep));
 }

@@ -51,9 +51,9 @@ struct CEndpoints {
 
 inline constexpr std::string_view kEndpointsFileName = "endpoints.ini";
 
-// The configuration in force (read from ProgramFolder() + "endpoints.ini" on first use).
+// The configuration in force (read from DataFolder() + "endpoints.ini" on first use).
 const CEndpoints& Endpoints();
-// Reads ProgramFolder() + "endpoints.ini" again and makes it the configuration in force.
+// Reads DataFolder() + "endpoints.ini" again and makes it the configuration in force.
 void ReloadEndpoints();
 
 // Applies the INI text over base, key by key; unknown sections, keys and malformed lines

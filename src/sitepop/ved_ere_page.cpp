@@ -6,7 +6,7 @@
 #include "net/fetch_page.h"
 #include "net/messages.h"
 #include "platform/clipboard.h"
-#include "platform/program_folder.h"
+#include "platform/data_folder.h"
 #include "platform/prompter.h"
 #include "platform/text_conv.h"
 #include "resources/dialog_185.h"
@@ -30,7 +30,7 @@ enum : int {
 constexpr int kSiteByteLimit = 48000;
 
 std::string SiteListPath() {
-    return ProgramFolder() + kSiteListFileName;
+    return DataFolder() + kSiteListFileName;
 }
 
 // A site worth listing: blanks alone would make a row nobody can look up.

@@ -39,20 +39,20 @@ struct SheetTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(SheetTest, FirstRunPutsHelpFirstAndLaterRunsBeforeMore) {
+TEST_F(SheetTest, FirstRunPutsHelpFirstAndLaterRunsBeforeMoreWithTheNewTabsLast) {
     {
         auto sheet = Start();
-        EXPECT_EQ(TabTexts(*sheet),
-                  (std::vector<std::string>{"Help!", "Overture", "Ov.UK", "Lycos", "Teoma",
-                                            "Link Pop", "Site Pop", "kPad", "Options", "More"}));
+        EXPECT_EQ(TabTexts(*sheet), (std::vector<std::string>{
+                                        "Help!", "Overture", "Ov.UK", "Lycos", "Teoma", "Link Pop",
+                                        "Site Pop", "kPad", "Options", "More", "Live", "Ranks"}));
         EXPECT_EQ(sheet->GetActivePage(), &sheet->m_help);
         EXPECT_EQ(sheet->GetTitle(), "Lexoria");
     }
     EXPECT_EQ(Profile().GetProfileInt("Settings", "First Time", 1), 0);
     auto sheet = Start();
-    EXPECT_EQ(TabTexts(*sheet),
-              (std::vector<std::string>{"Overture", "Ov.UK", "Lycos", "Teoma", "Link Pop",
-                                        "Site Pop", "kPad", "Options", "Help!", "More"}));
+    EXPECT_EQ(TabTexts(*sheet), (std::vector<std::string>{"Overture", "Ov.UK", "Lycos", "Teoma",
+                                                          "Link Pop", "Site Pop", "kPad", "Options",
+                                                          "Help!", "More", "Live", "Ranks"}));
     EXPECT_EQ(sheet->GetActivePage(), &sheet->m_overture);
     EXPECT_EQ(sheet->GetPage(1), &sheet->m_overtureUk);
     EXPECT_EQ(sheet->m_overtureUk.SourceName(), "Overture UK");

@@ -1,5 +1,6 @@
 #include "support/test_env.h"
 
+#include "platform/data_folder.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
 
@@ -18,6 +19,7 @@ CTempProgramFolder::CTempProgramFolder(const std::string& applicationKey) {
     QDir().mkpath(m_dir.path() + "/config");
     setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
     SetProgramFolder(Folder());
+    SetDataFolder(Folder());
     ReopenSettings(applicationKey);
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// The data folder: where every data file and database of the program lives.
+//
+// The program folder when the user may write it (portable use), otherwise
+// $XDG_DATA_HOME/<company key>/<executable name>/ (default ~/.local/share/...), created on first
+// use. Decided once, at start-up (or by a test); every reader and writer of a data file asks here.
+#include <string>
+
+// With a trailing separator.
+std::string DataFolder();
+// Chooses the folder for programFolder as start-up does and makes it the one in force.
+// Returns the chosen folder; an empty string when no folder could be made.
+std::string ChooseDataFolder(const std::string& programFolder, const std::string& companyKey,
+                             const std::string& exeName);
+// Tests and start-up: the folder in force from now on.
+void SetDataFolder(const std::string& folder);
