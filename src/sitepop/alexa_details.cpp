@@ -119,7 +119,10 @@ AlexaReply ReadAlexaReply(std::string body) {
     return reply;
 }
 
-std::string WithoutHttpPrefix(std::string_view site) {
+std::string WithoutHttpPrefix(std::string_view typed) {
+    // Blanks around a pasted address would hide the prefix and make a second row of a site.
+    const std::string trimmed = Trim(typed);
+    const std::string_view site = trimmed;
     constexpr std::string_view kPrefix = "http://";
     if (site.size() >= kPrefix.size()) {
         bool same = true;

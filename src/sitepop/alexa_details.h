@@ -36,6 +36,6 @@ struct AlexaReply {
 // The reply rules on a downloaded body (line ends and tabs are dropped first).
 AlexaReply ReadAlexaReply(std::string body);
 
-// The site as the list keeps it: a leading "http://" in any letter case is dropped, nothing
-// else ("https://" stays).
-std::string WithoutHttpPrefix(std::string_view site);
+// The site as the list keeps it: blanks off both ends, then a leading "http://" in any letter
+// case is dropped, nothing else ("https://" stays).
+std::string WithoutHttpPrefix(std::string_view typed);

@@ -128,7 +128,10 @@ TEST(AlexaRules, OnlyALeadingHttpPrefixIsDropped) {
         {"http:/", "http:/"},
         // A prefix inside the text belongs to the site's own address.
         {"example.com/?to=http://other", "example.com/?to=http://other"},
-        {" http://x", " http://x"},
+        {" http://x", "x"},
+        {"\t HTTP://example.com/ \r\n", "example.com/"},
+        {"  example.com ", "example.com"},
+        {"  ", ""},
         {"", ""},
     };
     for (const auto& c : cases)

@@ -321,6 +321,23 @@ TEST_F(SitePop, AddListsWithoutALookupAndOnlySelectsAKnownSite) {
                   {{"known.com", "12", "3"}, {"www.abc.com", "0", "0"}, {"ABC.com", "0", "0"}}));
 }
 
+TEST_F(SitePop, BlanksAroundAPastedAddressAreDroppedWithItsPrefix) {
+    CRecordingOpener opener(folder);
+    server.Page(kPath, 200, ReadData("details.html"));
+    Seed({{"example.com", "12", "3"}});
+    Open();
+    Type(" http://example.com ");
+    Button(1023)->click();
+    EXPECT_EQ(Shown(), (Table{{"1", "12", "example.com", "3"}}));
+    Go("\tHTTP://Other.org  ");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.Requests().back().target, "/data/details?url=Other.org");
+    EXPECT_EQ(Shown().back(), (std::vector<std::string>{"2", "1234", "Other.org", "5678"}));
+    Command(ID_SITE_BROWSE);
+    ASSERT_TRUE(WaitUntil([&] { return opener.Opened().size() == 1; }));
+    EXPECT_EQ(opener.Opened()[0], "http://Other.org");
+}
+
 TEST_F(SitePop, ASiteWithAnExclamationMarkKeepsItsName) {
     server.Page(kPath, 200, ReadData("details.html"));
     Open();
