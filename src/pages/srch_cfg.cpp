@@ -24,27 +24,17 @@ constexpr const char* kSection = "Settings";
 constexpr int kMinHistory = 1;
 constexpr int kMaxHistory = 1000;
 
-// A check box's three states as 0, 1 and 2; any other value shows, and becomes, unchecked.
+// The boxes have two states. A stored 2 (the third state of the original boxes) switches the
+// option on for every page that reads it, so it shows, and is kept, as checked; any other
+// value outside 0..1 shows, and becomes, unchecked.
 void DDX_CheckState(CDataExchange& dx, int id, int& value) {
-    if (dx.m_bFailed)
-        return;
-    auto* box = qobject_cast<QCheckBox*>(dx.m_pDlgWnd->GetDlgItem(id));
-    if (!box)
-        return;
-    if (dx.m_bSaveAndValidate) {
-        const Qt::CheckState s = box->checkState();
-        value = s == Qt::Checked ? 1 : s == Qt::PartiallyChecked ? 2 : 0;
-        return;
+    if (!dx.m_bSaveAndValidate) {
+        if (value < 0 || value > 2)
+            value = 0;
+        else if (value == 2)
+            value = 1;
     }
-    if (value < 0 || value > 2)
-        value = 0;
-    if (value == 2) {
-        box->setTristate(true);
-        box->setCheckState(Qt::PartiallyChecked);
-    } else {
-        box->setTristate(false);
-        box->setCheckState(value ? Qt::Checked : Qt::Unchecked);
-    }
+    DDX_Check(dx, id, value);
 }
 
 } // namespace

@@ -145,11 +145,22 @@ TEST_F(OptionsPageTest, OddStoredCheckValues) {
     Open();
     EXPECT_EQ(Box(IDC_SHARED_LIST)->checkState(), Qt::Unchecked);
     EXPECT_EQ(Box(IDC_CLEAR_LINKPOP_LIST)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(Box(IDC_CLEAR_CACHE)->checkState(), Qt::PartiallyChecked);
+    // A stored 2 is on: an ordinary checked box, and clicks only ever give 0 or 1.
+    EXPECT_EQ(Box(IDC_CLEAR_CACHE)->checkState(), Qt::Checked);
+    for (int id : {IDC_CLEAR_CACHE, IDC_SHARED_LIST, IDC_CLEAR_LINKPOP_LIST, IDC_GOTO_BACKUP})
+        EXPECT_FALSE(Box(id)->isTristate()) << id;
     ASSERT_TRUE(Leave());
     EXPECT_EQ(Setting("Shared DDL"), 0);
     EXPECT_EQ(Setting("Clear Link Pop DDL"), 0);
-    EXPECT_EQ(Setting("Clear Cache at Start"), 2);
+    EXPECT_EQ(Setting("Clear Cache at Start"), 1);
+
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    const int expected[] = {0, 1, 0, 1};
+    for (int want : expected) {
+        QTest::mouseClick(Box(IDC_CLEAR_CACHE), Qt::LeftButton);
+        EXPECT_EQ(Box(IDC_CLEAR_CACHE)->checkState(), want ? Qt::Checked : Qt::Unchecked);
+        EXPECT_EQ(Setting("Clear Cache at Start"), want);
+    }
 }
 
 TEST_F(OptionsPageTest, BackupOptionIsReadAgainAtEveryActivation) {
