@@ -5,8 +5,8 @@
 #include "linkpop/link_pop_text.h"
 #include "net/fetch_page.h"
 #include "net/messages.h"
-#include "platform/menu.h"
 #include "platform/data_folder.h"
+#include "platform/menu.h"
 #include "platform/prompter.h"
 #include "platform/settings_store.h"
 #include "platform/text_conv.h"
@@ -278,7 +278,7 @@ void CLinkPop::Abort() {
             continue;
         AbortLookup(*m_pJobs[i]);
         m_pJobs[i].reset();
-        SendMessage(CPageMessage{WM_LINKPOP_COUNT, i, 0, "-1&" + m_strRunningSite});
+        SendMessage(CPageMessage{WM_LINKPOP_COUNT, i, 2, "-1&" + m_strRunningSite});
     }
     GoButton()->setText(kGoText);
     UpdateData(true);
@@ -300,8 +300,10 @@ void CLinkPop::OnWorkerEnded(CLookupJob& job, const std::vector<LinkCountReport>
         if (QPushButton* go = GoButton())
             go->setText(kGoText);
     // Delivered inside the same UI-thread call, so no new lookup can start in between.
+    // lParam tells where the count ends: a count may hold "&" ("&nbsp;"), the site too.
     for (const LinkCountReport& r : reports)
-        SendMessage(CPageMessage{WM_LINKPOP_COUNT, r.engine, 0, r.count + "&" + job.m_strKey});
+        SendMessage(CPageMessage{WM_LINKPOP_COUNT, r.engine, static_cast<intptr_t>(r.count.size()),
+                                 r.count + "&" + job.m_strKey});
 }
 
 // ---- messages ---------------------------------------------------------------------------------
@@ -315,7 +317,7 @@ intptr_t CLinkPop::WindowProc(const CPageMessage& msg) {
         }
         break;
     case WM_LINKPOP_COUNT:
-        OnResult(msg.wParam, msg.text);
+        OnResult(msg.wParam, msg.lParam, msg.text);
         return 0;
     case WM_LINKPOP_STORE:
         OnStore(msg.text);
@@ -349,13 +351,11 @@ void CLinkPop::SetBar(int engine, int n) {
     bar->setValue(BarPositionOf(n, range));
 }
 
-void CLinkPop::OnResult(intptr_t engine, const std::string& text) {
+void CLinkPop::OnResult(intptr_t engine, intptr_t countLength, const std::string& text) {
     UpdateData(true);
-    const size_t amp = text.find('&');
-    if (amp == std::string::npos)
+    std::string count, site;
+    if (!SplitCountMessage(text, countLength, count, site))
         return;
-    std::string count = text.substr(0, amp);
-    const std::string site = text.substr(amp + 1);
     std::erase(count, ',');
     int n = LeadingInt(count);
     if (n == -1) {

@@ -60,7 +60,7 @@ private:
     void OnDetails();
     void OnOpenEngine(int engine);
     void OnStatusText(const std::string& text);
-    void OnResult(intptr_t engine, const std::string& text);
+    void OnResult(intptr_t engine, intptr_t countLength, const std::string& text);
     void OnStore(const std::string& strSite);
     void OnShowCached();
     void OnWorkerEnded(CLookupJob& job, const std::vector<LinkCountReport>& reports);

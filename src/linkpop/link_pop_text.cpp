@@ -23,11 +23,19 @@ bool IsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 std::string EncodeForQuery(std::string_view s) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : s) {
-        if (c == '#' || c == '&' || c == '+' || c == '%') {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        // An address that is already encoded ("%7E") goes out as typed; only a "%" that starts
+        // no escape is data.
+        const bool bEscape = c == '%' && i + 2 < s.size() && IsHex(s[i + 1]) && IsHex(s[i + 2]);
+        if (c == '#' || c == '&' || c == '+' || (c == '%' && !bEscape)) {
             out += '%';
             out += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
             out += hex[static_cast<unsigned char>(c) & 0xF];
@@ -96,6 +104,21 @@ std::optional<std::string> PlainCount(std::string_view countText, int& value) {
         return std::nullopt;
     value = n;
     return s;
+}
+
+bool SplitCountMessage(std::string_view text, intptr_t countLength, std::string& count,
+                       std::string& site) {
+    size_t amp = std::string_view::npos;
+    if (countLength >= 0 && static_cast<size_t>(countLength) < text.size() &&
+        text[static_cast<size_t>(countLength)] == '&')
+        amp = static_cast<size_t>(countLength);
+    else
+        amp = text.find('&');
+    if (amp == std::string_view::npos)
+        return false;
+    count = std::string(text.substr(0, amp));
+    site = std::string(text.substr(amp + 1));
+    return true;
 }
 
 std::string StatusPart(std::string_view text) {

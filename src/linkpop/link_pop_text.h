@@ -1,6 +1,7 @@
 #pragma once
 // The link popularity page's text rules: address normalisation, the engines' query URLs,
 // reading count texts, routing status texts and the drop-down history. Plain C++, any thread.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@ std::string EngineProgressFormat(int engine);
 std::string NormaliseAddress(std::string_view address);
 
 // "http://" + host + the engine's path and query with every {D} replaced by the address.
-// Bytes that would change the query's structure ('#', '&', '+', '%') are percent-encoded.
+// Bytes that would change the query's structure ('#', '&', '+', a '%' that starts no escape) are
+// percent-encoded; an escape already in the address ("%7E") is kept as it is.
 std::string LinkPopQueryUrl(int engine, std::string_view host, std::string_view address);
 
 // Commas removed, then the leading integer (0 when there is none).
@@ -25,6 +27,12 @@ int CountValue(std::string_view countText);
 // The comma-free text when it reads back as the same decimal integer ("1234", not "01234",
 // "Aborted!" or a progress text); nullopt otherwise. value gets the number.
 std::optional<std::string> PlainCount(std::string_view countText, int& value);
+
+// A count message's text is the count, "&" and the site. A count may itself hold "&" (an
+// "&nbsp;" the rules keep), so the sender gives the count's length: the split is there when
+// that place holds the "&", else at the first "&". False when there is no "&" at all.
+bool SplitCountMessage(std::string_view text, intptr_t countLength, std::string& count,
+                       std::string& site);
 
 // What a status text shows: the part after the first ':' and the character after it, or the
 // whole text without a ':'.

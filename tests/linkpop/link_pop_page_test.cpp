@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -44,12 +46,20 @@ std::string ReadFixture(const std::string& name) {
     return out.str();
 }
 
+// "LinkPop.lnp" bytes written out by hand: u16 entry count, then per entry u16 pair count
+// 4, the site and the four name/count pairs, each string with a one-byte length.
 std::string CacheFile(const std::vector<std::pair<std::string, std::vector<std::string>>>& e) {
-    CLinkPopCache cache;
-    cache.Initialise(100);
-    for (const auto& [site, counts] : e)
-        cache.Store(site, kNames, counts);
-    return cache.Serialize();
+    const auto str = [](const std::string& s) {
+        EXPECT_LT(s.size(), 255u);
+        return std::string(1, static_cast<char>(s.size())) + s;
+    };
+    std::string out{static_cast<char>(e.size()), '\0'};
+    for (const auto& [site, counts] : e) {
+        out += std::string("\x04\x00", 2) + str(site);
+        for (size_t i = 0; i < 4; ++i)
+            out += str(kNames[i]) + str(counts.at(i));
+    }
+    return out;
 }
 
 struct LinkPopPage : ::testing::Test {
@@ -57,6 +67,8 @@ struct LinkPopPage : ::testing::Test {
     CScriptedPrompter prompter;
     CGate gate; // declared before the server: outlives its handler threads
     bool bGated[4] = {false, false, false, false};
+    // Gated replies that were answered: only after the gate opened or its limit passed.
+    std::atomic<int> answered{0};
     CFixtureServer server;
     std::unique_ptr<CLinkPop> page;
 
@@ -77,8 +89,10 @@ struct LinkPopPage : ::testing::Test {
         for (int i = 0; i < 4; ++i) {
             const std::string body = ReadFixture(fixtures[static_cast<size_t>(i)]);
             server.On(kPaths[i], [this, i, body](const httplib::Request&, httplib::Response& res) {
-                if (bGated[i])
-                    gate.Wait();
+                if (bGated[i]) {
+                    gate.Wait(std::chrono::milliseconds(10000));
+                    ++answered;
+                }
                 res.set_content(body, "text/html");
             });
         }
@@ -376,6 +390,19 @@ TEST_F(LinkPopPage, DetailsMenuOpensTheEnginesResultPages) {
     EXPECT_EQ(page->DetailsUrl(1),
               host + "/default.asp?lpv=1&loc=searchhp&query=link%3Aexample.com");
     EXPECT_EQ(page->DetailsUrl(2), host + "/results.asp?q=linkdomain:example.com");
+
+    // An address typed already encoded opens and is looked up with its escape as it is.
+    page->AddressBox()->setEditText("example.com/%7Ejo");
+    EXPECT_EQ(page->DetailsUrl(2), host + "/results.asp?q=linkdomain:example.com/%7ejo");
+    Go("example.com/%7Ejo");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(server.CountRequests("/results.asp"), 1u);
+    std::vector<std::string> targets;
+    for (const auto& r : server.Requests())
+        targets.push_back(r.target);
+    EXPECT_NE(std::find(targets.begin(), targets.end(),
+                        "/search?hl=en&lr=&safe=off&q=link:example.com/%7ejo"),
+              targets.end());
 }
 
 TEST_F(LinkPopPage, WipeCacheAsksAndEmptiesTheCacheAndTheList) {
@@ -454,6 +481,65 @@ TEST_F(LinkPopPage, ClosingDuringALookupEndsItQuietly) {
     ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 4; }));
     Close();
     EXPECT_EQ(AppWorkers().Running(), 0u);
+    // The close did not wait for the replies: a close that waits for its workers returns only
+    // after the server's gate limit let them answer.
+    EXPECT_EQ(answered.load(), 0);
+    // Nothing was reported or stored for the unfinished lookup.
+    EXPECT_TRUE(prompter.m_messages.empty());
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), std::string("\x00\x00", 2));
+}
+
+TEST_F(LinkPopPage, ARestartedEngineNeverCachesTheLastSitesCount) {
+    folder.WriteFile(kLinkPopCacheFile,
+                     CacheFile({{"half.net", {"7", "Aborted!", "Lycos: 512 bytes", "9"}}}));
+    Open();
+    Go("first.com");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Count(2), "500");
+
+    // Nothing has run on the UI thread since the click: a result that arrives before any
+    // status text of the other engines finds their rows blank, not showing first.com's.
+    Go("half.net");
+    EXPECT_EQ(Count(0), "7");
+    EXPECT_EQ(Count(1), "");
+    EXPECT_EQ(Count(2), "");
+    EXPECT_EQ(Count(3), "9");
+    page->SendMessage(CPageMessage{WM_LINKPOP_COUNT, 1, 2, "11&half.net"});
+    std::vector<std::string> names, counts;
+    ASSERT_TRUE(page->Cache().Lookup("half.net", names, counts));
+    EXPECT_EQ(counts, (std::vector<std::string>{"7", "11", "", "9"}));
+    ASSERT_TRUE(WaitIdle());
+
+    // The same with no cached row at all.
+    Go("fresh.org");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Count(i), "") << i;
+    page->SendMessage(CPageMessage{WM_LINKPOP_COUNT, 3, 1, "3&fresh.org"});
+    ASSERT_TRUE(page->Cache().Lookup("fresh.org", names, counts));
+    EXPECT_EQ(counts, (std::vector<std::string>{"", "", "", "3"}));
+}
+
+TEST_F(LinkPopPage, ACountHoldingAnAmpersandKeepsItsSite) {
+    server.Page(kPaths[1], 200, "<html>Lycos Showing Results <b>1-10</b> of&nbsp;250) more</html>");
+    server.Page(kPaths[2], 200,
+                "<html>MSN Search Results 1-10 of about 4,321&nbsp;results for "
+                "x</html>");
+    Open();
+    Go("a&b.example.com");
+    ASSERT_TRUE(WaitIdle());
+    // The counts are shown as the rules read them; the label and the cache key stay the site.
+    EXPECT_EQ(Count(1), "&nbsp;250");
+    EXPECT_EQ(Count(2), "4321&nbsp;results");
+    EXPECT_EQ(BarValue(2), 1000);
+    EXPECT_EQ(Text(1030), "a&b.example.com");
+    ASSERT_EQ(page->Cache().Count(), 1);
+    EXPECT_EQ(page->Cache().Slot(0).at(0), "a&b.example.com");
+    std::vector<std::string> names, counts;
+    ASSERT_TRUE(page->Cache().Lookup("a&b.example.com", names, counts));
+    EXPECT_EQ(counts, (std::vector<std::string>{"1234", "&nbsp;250", "4321&nbsp;results", "3400"}));
+    Close();
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile),
+              CacheFile({{"a&b.example.com", {"1234", "&nbsp;250", "4321&nbsp;results", "3400"}}}));
 }
 
 } // namespace

@@ -36,6 +36,18 @@ TEST(LinkPopText, QueryUrlsOfTheFourEngines) {
     EXPECT_EQ(LinkPopQueryUrl(4, "m", "a.com"), "");
 }
 
+TEST(LinkPopText, AnEscapeInTheAddressIsNotEncodedAgain) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.com/%7euser", "a.com/%7euser"}, {"a.com/%7Euser/%2f", "a.com/%7Euser/%2f"},
+        {"a.com/100%", "a.com/100%25"},     {"a.com/%zz", "a.com/%25zz"},
+        {"a.com/%7", "a.com/%257"},         {"%%41", "%25%41"},
+    };
+    for (auto [address, sent] : cases)
+        EXPECT_EQ(LinkPopQueryUrl(2, "m", address),
+                  std::string("http://m/results.asp?q=linkdomain:") + sent)
+            << address;
+}
+
 TEST(LinkPopText, EnginesByName) {
     EXPECT_EQ(EngineOfText("Altavista: 512 bytes transferred."), 0);
     EXPECT_EQ(EngineOfText("Lycos: Connecting"), 1);
@@ -110,6 +122,35 @@ TEST(LinkPopText, HistoryHoldsOneMoreThanItsSizeAndMovesEqualEntriesUp) {
 
     EXPECT_FALSE(AddToLinkPopHistory(list, "  ", 20));
     EXPECT_EQ(list.front(), "SITE10.com");
+}
+
+TEST(LinkPopText, CountMessagesSplitWhereTheSenderSays) {
+    const struct {
+        const char* text;
+        intptr_t countLength;
+        const char* count;
+        const char* site;
+    } cases[] = {
+        {"&nbsp;250&example.com", 9, "&nbsp;250", "example.com"},
+        {"4321&nbsp;results&a&b.com", 17, "4321&nbsp;results", "a&b.com"},
+        {"-1&a&b.com", 2, "-1", "a&b.com"},
+        {"&site", 0, "", "site"},
+        // No length, or one that does not point at an "&": the first "&".
+        {"1,234&a.com", 0, "1,234", "a.com"},
+        {"1&2&x", 1, "1", "2&x"},
+        {"1&2&x", 2, "1", "2&x"},
+        {"1&2&x", 99, "1", "2&x"},
+        {"1&2&x", -1, "1", "2&x"},
+    };
+    for (const auto& c : cases) {
+        std::string count, site;
+        ASSERT_TRUE(SplitCountMessage(c.text, c.countLength, count, site)) << c.text;
+        EXPECT_EQ(count, c.count) << c.text;
+        EXPECT_EQ(site, c.site) << c.text;
+    }
+    std::string count = "kept", site = "kept";
+    EXPECT_FALSE(SplitCountMessage("no ampersand", 3, count, site));
+    EXPECT_EQ(count, "kept");
 }
 
 } // namespace
