@@ -1,25 +1,78 @@
 #include "app/keyword_tool_app.h"
 
+#include "app/command_line.h"
 #include "app/sheet.h"
+#include "platform/data_folder.h"
 #include "platform/http_global.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/quit_signals.h"
 #include "platform/settings_store.h"
+#include "platform/single_instance.h"
 #include "resources/cobrand.h"
 #include "resources/strings.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <clocale>
+#include <cstdio>
 
 CKeywordToolApp::CKeywordToolApp(std::function<bool()> netInit)
     : m_netInit(netInit ? std::move(netInit) : std::function<bool()>(HttpGlobalInit)) {}
 
 CKeywordToolApp::~CKeywordToolApp() {
     m_pSheet.reset();
+    m_instance.reset();
     if (m_bNetInit)
         HttpGlobalCleanup();
+}
+
+bool CKeywordToolApp::InitDataFolder() {
+    QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (exe.isEmpty())
+        exe = QStringLiteral("lexoria");
+    const std::string program = ProgramFolder();
+    if (!ChooseDataFolder(program, CompanyKey(), exe.toLocal8Bit().toStdString()).empty())
+        return true;
+    std::fprintf(stderr,
+                 "lexoria: cannot make a data folder in the home folder; data files stay in %s\n",
+                 program.c_str());
+    return false;
+}
+
+std::optional<int> CKeywordToolApp::ClaimDataFolder() {
+    m_instance = std::make_unique<CSingleInstance>();
+    m_instance->onShowRequest = [this] {
+        if (m_pSheet)
+            m_pSheet->OnCommand(ID_SHOW);
+    };
+    switch (m_instance->Claim(DataFolder())) {
+    case CSingleInstance::EClaim::First:
+        return std::nullopt;
+    case CSingleInstance::EClaim::AskedOther:
+        return 0;
+    case CSingleInstance::EClaim::OtherSilent:
+        std::fprintf(stderr,
+                     "lexoria: another copy runs with the data folder %s but does not "
+                     "answer; not starting a second one.\n",
+                     DataFolder().c_str());
+        return 1;
+    case CSingleInstance::EClaim::NoLock:
+        break;
+    }
+    // Without a lock (a read-only folder) nothing can be saved, so nothing can be overwritten.
+    m_instance.reset();
+    return std::nullopt;
+}
+
+int CKeywordToolApp::RunHeadless(const CHeadlessCommand& command) {
+    std::setlocale(LC_ALL, "");
+    InitDataFolder();
+    InitSettings();
+    const int rc = command.run();
+    SetProfile(nullptr);
+    return rc;
 }
 
 bool CKeywordToolApp::InitNetwork() {
@@ -36,6 +89,10 @@ std::unique_ptr<CSheet> CKeywordToolApp::BuildMainWindow() {
 
 int CKeywordToolApp::InitInstance(QApplication& app) {
     std::setlocale(LC_ALL, "");
+    QGuiApplication::setDesktopFileName(QString::fromStdString(AppId()));
+    InitDataFolder();
+    if (const std::optional<int> rc = ClaimDataFolder())
+        return *rc;
     if (!InitNetwork()) {
         AfxMessageBox(kSocketsInitFailed, MB_OK | MB_ICONSTOP);
         return 1;

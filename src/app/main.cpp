@@ -1,6 +1,8 @@
+#include "app/command_line.h"
 #include "app/keyword_tool_app.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <xcb/xcb.h>
 
@@ -37,6 +39,14 @@ bool DisplayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the display check: --help, --version and the display-less commands need none.
+    const CCommandLine cmd = ParseCommandLine(argc, argv);
+    if (cmd.action == CCommandLine::EAction::Exit)
+        return cmd.exitCode;
+    if (cmd.action == CCommandLine::EAction::RunHeadless) {
+        QCoreApplication app(argc, argv);
+        return CKeywordToolApp::RunHeadless(*cmd.command);
+    }
     if (!DisplayAvailable())
         return 2;
     QApplication app(argc, argv);

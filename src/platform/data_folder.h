@@ -3,14 +3,19 @@
 //
 // The program folder when the user may write it (portable use), otherwise
 // $XDG_DATA_HOME/<company key>/<executable name>/ (default ~/.local/share/...), created on first
-// use. Decided once, at start-up (or by a test); every reader and writer of a data file asks here.
+// use. The folder the program was installed to never counts as portable, so even a user who may
+// write it (root) keeps the data in the home folder. Decided once, at start-up (or by a test);
+// every reader and writer of a data file asks here.
 #include <string>
 
 // With a trailing separator.
 std::string DataFolder();
 // Chooses the folder for programFolder as start-up does and makes it the one in force.
-// Returns the chosen folder; an empty string when no folder could be made.
+// Returns the chosen folder; an empty string when no folder could be made (the program folder
+// is then in force, so a read-only one reads the data it holds).
 std::string ChooseDataFolder(const std::string& programFolder, const std::string& companyKey,
                              const std::string& exeName);
 // Tests and start-up: the folder in force from now on.
 void SetDataFolder(const std::string& folder);
+// The folder of an installed executable (the build's install bindir), with a trailing separator.
+std::string InstalledProgramFolder();

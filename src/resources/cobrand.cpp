@@ -7,6 +7,16 @@ const std::string& CompanyKey() {
     return key;
 }
 
+const std::string& AppId() {
+    static const std::string id = LEXORIA_APP_ID;
+    return id;
+}
+
+const std::string& ProgramVersion() {
+    static const std::string version = LEXORIA_VERSION;
+    return version;
+}
+
 const std::string& CobrandLabel() {
     static const std::string label = LEXORIA_COBRAND_LABEL;
     return label;

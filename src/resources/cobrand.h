@@ -4,6 +4,10 @@
 #include <string>
 
 const std::string& CompanyKey();
+// The program's reverse-DNS id: the name of its desktop entry, metainfo and theme icon.
+const std::string& AppId();
+// "1.0".
+const std::string& ProgramVersion();
 const std::string& CobrandLabel();
 // The partner's links 1 to 3 (an empty link means the program's own site link); link 3 is also
 // the keyword tabs' "Tips && Tricks" address. Any other index gives an empty text.

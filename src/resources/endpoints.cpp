@@ -1,9 +1,11 @@
 #include "resources/endpoints.h"
 
 #include "platform/data_folder.h"
+#include "resources/cobrand.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <list>
 #include <mutex>
@@ -162,28 +164,81 @@ CEndpoints ParseEndpoints(std::string_view text, const CEndpoints& base) {
     return ep;
 }
 
-CEndpoints LoadEndpointsFile(const std::string& path) {
+namespace {
+// The file's text; false when it cannot be read or is too big to be an endpoint list.
+bool ReadEndpointsText(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return CEndpoints();
-    std::string text(kMaxFileBytes + 1, '\0');
+        return false;
+    text.assign(kMaxFileBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     const auto got = static_cast<size_t>(in.gcount());
     if (got > kMaxFileBytes)
-        return CEndpoints();
+        return false;
     text.resize(got);
-    return ParseEndpoints(text);
+    return true;
+}
+
+std::string AbsoluteEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v == '/' ? std::string(v) : std::string();
+}
+
+CEndpoints LoadInForce() {
+    return LoadEndpointsFiles(EndpointsFilePaths());
+}
+} // namespace
+
+CEndpoints LoadEndpointsFile(const std::string& path) {
+    std::string text;
+    return ReadEndpointsText(path, text) ? ParseEndpoints(text) : CEndpoints();
+}
+
+CEndpoints LoadEndpointsFiles(const std::vector<std::string>& paths) {
+    CEndpoints ep;
+    std::string text;
+    for (const std::string& path : paths)
+        if (ReadEndpointsText(path, text))
+            ep = ParseEndpoints(text, ep);
+    return ep;
+}
+
+std::vector<std::string> EndpointsFilePaths() {
+    const std::string tail = "/" + CompanyKey() + "/" + std::string(kEndpointsFileName);
+    std::vector<std::string> paths;
+    // XDG_CONFIG_DIRS lists the most important folder first; it is read last.
+    std::string dirs = std::getenv("XDG_CONFIG_DIRS") ? std::getenv("XDG_CONFIG_DIRS") : "";
+    if (dirs.empty())
+        dirs = "/etc/xdg";
+    std::vector<std::string> system;
+    for (size_t pos = 0; pos <= dirs.size();) {
+        size_t colon = dirs.find(':', pos);
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        const std::string dir = dirs.substr(pos, colon - pos);
+        if (!dir.empty() && dir.front() == '/')
+            system.push_back(dir + tail);
+        pos = colon + 1;
+    }
+    paths.insert(paths.end(), system.rbegin(), system.rend());
+    std::string configHome = AbsoluteEnv("XDG_CONFIG_HOME");
+    if (configHome.empty() && !AbsoluteEnv("HOME").empty())
+        configHome = AbsoluteEnv("HOME") + "/.config";
+    if (!configHome.empty())
+        paths.push_back(configHome + tail);
+    paths.push_back(DataFolder() + std::string(kEndpointsFileName));
+    return paths;
 }
 
 const CEndpoints& Endpoints() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_current)
-        Install(LoadEndpointsFile(DataFolder() + std::string(kEndpointsFileName)));
+        Install(LoadInForce());
     return *g_current;
 }
 
 void ReloadEndpoints() {
-    CEndpoints ep = LoadEndpointsFile(DataFolder() + std::string(kEndpointsFileName));
+    CEndpoints ep = LoadInForce();
     std::lock_guard<std::mutex> lock(g_mutex);
     Install(std::move(ep));
 }

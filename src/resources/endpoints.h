@@ -7,7 +7,7 @@
 // Usage:
 //   std::string url = "http://" + Endpoints().lycosSearch + "/main/default.asp?...";
 // Endpoints() reads the file on first use. ReloadEndpoints() reads it again (a test that has
-// written a new file into its program folder). References returned earlier stay valid for
+// written a new file into its data folder). References returned earlier stay valid for
 // the whole run, so a worker may hold one while the UI thread reloads. Any thread.
 //
 // A host may carry a port ("127.0.0.1:8080"); it never holds a scheme or a path.
@@ -51,13 +51,17 @@ struct CEndpoints {
 
 inline constexpr std::string_view kEndpointsFileName = "endpoints.ini";
 
-// The configuration in force (read from DataFolder() + "endpoints.ini" on first use).
+// The configuration in force (read from EndpointsFilePaths() on first use).
 const CEndpoints& Endpoints();
-// Reads DataFolder() + "endpoints.ini" again and makes it the configuration in force.
+// Reads the files again and makes them the configuration in force.
 void ReloadEndpoints();
+// Where "endpoints.ini" is looked for, the weakest first (the data folder's copy last).
+std::vector<std::string> EndpointsFilePaths();
 
 // Applies the INI text over base, key by key; unknown sections, keys and malformed lines
 // are ignored; so are empty values and hosts holding blanks, control bytes or "/".
 CEndpoints ParseEndpoints(std::string_view iniText, const CEndpoints& base = CEndpoints());
 // ParseEndpoints over the file's text; the defaults when the file cannot be read.
 CEndpoints LoadEndpointsFile(const std::string& path);
+// The files applied one over the other in this order; unreadable ones are passed over.
+CEndpoints LoadEndpointsFiles(const std::vector<std::string>& paths);

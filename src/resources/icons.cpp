@@ -1,6 +1,10 @@
 #include "resources/icons.h"
 
+#include "resources/cobrand.h"
+
 QIcon AppIcon() {
     Q_INIT_RESOURCE(resources);
-    return QIcon(QStringLiteral(":/icons/icon130.png"));
+    // The desktop's icon theme (an installed copy) first; the built-in icon everywhere else.
+    return QIcon::fromTheme(QString::fromStdString(AppId()),
+                            QIcon(QStringLiteral(":/icons/icon130.png")));
 }

@@ -1,5 +1,5 @@
 #pragma once
 #include <QIcon>
 
-// Icon resource 130.
+// The theme icon named after the program id when the icon theme has one, else icon resource 130.
 QIcon AppIcon();

@@ -1,8 +1,14 @@
 #include "resources/endpoints.h"
 
+#include "platform/data_folder.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -85,6 +91,48 @@ TEST(Endpoints, LoadEndpointsFileOnAMissingOrOddPath) {
     CTempProgramFolder env;
     EXPECT_EQ(LoadEndpointsFile(env.PathOf("none.ini")).lycosSearch, CEndpoints().lycosSearch);
     EXPECT_EQ(LoadEndpointsFile(env.Folder()).lycosSearch, CEndpoints().lycosSearch);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/'))));
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The system's files, the user's, then the data folder's: each one's keys over the earlier.
+TEST(Endpoints, SystemThenUserThenDataFolderKeyByKey) {
+    CTempProgramFolder env;
+    QTemporaryDir other;
+    const std::string sys1 = other.path().toStdString() + "/sys1";
+    const std::string sys2 = other.path().toStdString() + "/sys2";
+    const std::string data = other.path().toStdString() + "/data/";
+    // The first of XDG_CONFIG_DIRS is the most important; a relative entry is no folder.
+    setenv("XDG_CONFIG_DIRS", (sys2 + ":relative:" + sys1).c_str(), 1);
+    SetDataFolder(data);
+    EXPECT_EQ(EndpointsFilePaths(),
+              (Strings{sys1 + "/Fennimore/endpoints.ini", sys2 + "/Fennimore/endpoints.ini",
+                       env.ConfigHome() + "/Fennimore/endpoints.ini", data + "endpoints.ini"}));
+
+    WriteText(sys1 + "/Fennimore/endpoints.ini",
+              "[keywords]\nlycos=sys1\nteoma=sys1\n[linkpop]\nmsn=sys1\ngoogle=sys1\n");
+    WriteText(sys2 + "/Fennimore/endpoints.ini",
+              "[keywords]\nlycos=sys2\nteoma=sys2\n[linkpop]\nmsn=sys2\n");
+    WriteText(env.ConfigHome() + "/Fennimore/endpoints.ini",
+              "[keywords]\nlycos=user\nteoma=user\n[linkpop]\nmsn=bad value\n");
+    WriteText(data + "endpoints.ini", "[keywords]\nlycos=data\n");
+    // The program folder is not the data folder here: its file is not read.
+    env.WriteFile("endpoints.ini", "[sitepop]\nalexa=program\n");
+    ReloadEndpoints();
+    EXPECT_EQ(Endpoints().lycosSearch, "data");
+    EXPECT_EQ(Endpoints().teomaSearch, "user");
+    EXPECT_EQ(Endpoints().linkMsn, "sys2");
+    EXPECT_EQ(Endpoints().linkGoogle, "sys1");
+    EXPECT_EQ(Endpoints().alexaDetails, CEndpoints().alexaDetails);
+
+    // Without XDG_CONFIG_DIRS the system's folder is /etc/xdg.
+    unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(EndpointsFilePaths().front(), "/etc/xdg/Fennimore/endpoints.ini");
+    SetDataFolder(env.Folder());
+    ReloadEndpoints();
 }
 
 } // namespace

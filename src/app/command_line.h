@@ -1,0 +1,31 @@
+#pragma once
+// The command line, read before anything needs a display: --help and --version print and end
+// the program, an unknown option ends it with one line and status 2, and the display-less
+// commands (see command_line.cpp) run their function without a window.
+//
+// main() calls ParseCommandLine first; only a RunWindow result goes on to the display check.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// A command that does its work without a display and ends the program with its status.
+// Its function runs with a QCoreApplication, the data folder chosen and the settings store open.
+struct CHeadlessCommand {
+    const char* option;      // long option name, without the dashes
+    const char* description; // one line for --help
+    int (*run)();
+};
+
+struct CCommandLine {
+    enum class EAction { RunWindow, Exit, RunHeadless };
+    EAction action = EAction::RunWindow;
+    int exitCode = 0;                          // for Exit
+    const CHeadlessCommand* command = nullptr; // for RunHeadless
+};
+
+// The display-less commands, in the order --help lists them.
+const std::vector<CHeadlessCommand>& HeadlessCommands();
+
+// Reads argv; prints the help, the version or the error to out or err itself.
+CCommandLine ParseCommandLine(int argc, char** argv, std::FILE* out = stdout,
+                              std::FILE* err = stderr);

@@ -1,0 +1,45 @@
+#pragma once
+// CSingleInstance: one running copy of the program per data folder.
+//
+// Start-up calls Claim(DataFolder()) on the UI thread before it builds the window. The first copy
+// takes the lock file in the data folder and listens on a local socket named after that folder;
+// a later copy finds the lock held, asks the first one over the socket to show itself and is
+// told to end. A lock left by a copy that was killed is taken over. onShowRequest runs on the UI
+// thread of the first copy, from its event loop.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLockFile;
+
+class CSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class EClaim {
+        First,       // this copy runs; the lock and the socket are held until destruction
+        AskedOther,  // another copy runs and was asked to show itself: end with status 0
+        OtherSilent, // another copy holds the lock but did not answer
+        NoLock,      // the lock file cannot be made (read-only folder): run unguarded
+    };
+
+    CSingleInstance();
+    ~CSingleInstance() override;
+
+    EClaim Claim(const std::string& dataFolder);
+    std::function<void()> onShowRequest;
+
+    static constexpr const char* kLockFileName = "lexoria.lock";
+    // The local socket's name for a data folder: a path in $XDG_RUNTIME_DIR when it is set,
+    // otherwise a name the toolkit puts in the temporary folder.
+    static std::string ServerName(const std::string& dataFolder);
+
+private:
+    bool AskToShow(const std::string& name) const;
+    void Listen(const std::string& name);
+
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};
