@@ -107,12 +107,12 @@ bool CSheet::OnCommand(int id) {
 }
 
 void CSheet::OnMinimizeToTray() {
-    // Without a tray nothing could bring a hidden window back: minimise it instead.
-    if (!m_tray.IsEnabled()) {
+    // Without an icon in the tray nothing could bring a hidden window back: minimise instead.
+    // The tray host may have gone away since start-up, so the icon itself must be there.
+    if (!m_tray.ShowIcon()) {
         showMinimized();
         return;
     }
-    m_tray.ShowIcon();
     hide();
 }
 

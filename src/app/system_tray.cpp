@@ -51,11 +51,16 @@ void CSystemTray::HideIcon() {
     m_bHidden = true;
 }
 
-void CSystemTray::ShowIcon() {
-    if (!m_bEnabled || !m_bHidden)
-        return;
-    m_icon->Add();
+bool CSystemTray::ShowIcon() {
+    if (!m_bEnabled)
+        return false;
+    if (!m_bHidden)
+        return m_icon->IsShown();
+    // The tray host may have gone since the icon was made: then nothing was added.
+    if (!m_icon->Add())
+        return false;
     m_bHidden = false;
+    return true;
 }
 
 bool CSystemTray::SetMenuDefaultItem(int item, bool byPosition) {

@@ -23,7 +23,8 @@ public:
                 const QIcon& icon, int nId);
     void RemoveIcon();
     void HideIcon();
-    void ShowIcon();
+    // Whether the icon is in the tray afterwards (false when the tray host is gone).
+    bool ShowIcon();
     bool SetMenuDefaultItem(int item, bool byPosition);
 
     bool IsEnabled() const { return m_bEnabled; }

@@ -1,6 +1,7 @@
 #include "platform/property_page.h"
 
 #include "platform/prompter.h"
+#include "platform/property_sheet.h"
 #include "platform/text_conv.h"
 
 #include <QAbstractButton>
@@ -98,6 +99,8 @@ void DDX_Text(CDataExchange& dx, int id, int& value) {
     }
     int parsed = 0;
     if (!ParseInteger(WidgetText(w), parsed)) {
+        if (dx.m_bEnding)
+            return;
         AfxMessageBox("Please enter an integer.", MB_OK | MB_ICONEXCLAMATION);
         if (w)
             w->setFocus();
@@ -171,6 +174,7 @@ bool CPropertyPage::UpdateData(bool bSaveAndValidate) {
     if (!m_bCreated)
         return false;
     CDataExchange dx(this, bSaveAndValidate);
+    dx.m_bEnding = m_pSheet && m_pSheet->IsEnding();
     DoDataExchange(dx);
     return !dx.m_bFailed;
 }

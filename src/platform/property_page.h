@@ -26,6 +26,9 @@ public:
     CPropertyPage* m_pDlgWnd;
     bool m_bSaveAndValidate;
     bool m_bFailed = false;
+    // The window is ending: a field that cannot be taken keeps its member's value, without a
+    // word, and the fields after it are still taken (nothing may wait on the user now).
+    bool m_bEnding = false;
 };
 
 void DDX_Text(CDataExchange& dx, int id, std::string& value);

@@ -51,6 +51,8 @@ public:
     // Ends the run: every page's link closes, every worker is stopped and joined.
     void EndDialog(int result);
     bool IsInitialised() const { return m_bInitialised; }
+    // The run is ending: pages keep what they can and ask nothing.
+    bool IsEnding() const { return m_bEnded; }
 
 protected:
     // Closes every page's link and stops and joins every worker. Subclasses that own their

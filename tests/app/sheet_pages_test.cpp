@@ -129,3 +129,29 @@ TEST_F(SheetPagesTest, QuittingWithTheOptionsInFrontKeepsThem) {
     EXPECT_EQ(Profile().GetProfileInt("Settings", "Shared DDL", 0), 1);
     EXPECT_EQ(Profile().GetProfileInt("Settings", "History Size", 0), 35);
 }
+
+// "&Quit", the tray's "&Exit" and a TERM signal (ID_EXIT), Escape and the close box (IDCANCEL)
+// end the program even with a number field that holds text: no box waits for an answer, the
+// field keeps its stored value and the values after it are still kept.
+TEST_F(SheetPagesTest, QuittingWithTextInTheHistorySizeEndsAndKeepsTheOtherOptions) {
+    for (const int command : {static_cast<int>(ID_EXIT), static_cast<int>(IDCANCEL)}) {
+        SCOPED_TRACE(command);
+        Profile().WriteProfileInt("Settings", "History Size", 42);
+        Profile().WriteProfileInt("Settings", "Shared DDL", 0);
+        Profile().WriteProfileInt("Settings", "Clear Link Pop DDL", 1);
+        prompter.m_messages.clear();
+        {
+            auto sheet = Start();
+            ASSERT_TRUE(sheet->SetActivePage(&sheet->m_options));
+            sheet->m_options.Item<QAbstractButton>(1035)->setChecked(true);
+            sheet->m_options.Item<QAbstractButton>(1046)->setChecked(false);
+            sheet->m_options.SetDlgItemText(1012, "abc");
+            sheet->OnCommand(command);
+            ASSERT_TRUE(WaitUntil([&] { return !sheet->isVisible(); }));
+        }
+        EXPECT_TRUE(prompter.m_messages.empty());
+        EXPECT_EQ(Profile().GetProfileInt("Settings", "History Size", 0), 42);
+        EXPECT_EQ(Profile().GetProfileInt("Settings", "Shared DDL", 0), 1);
+        EXPECT_EQ(Profile().GetProfileInt("Settings", "Clear Link Pop DDL", 1), 0);
+    }
+}

@@ -139,10 +139,30 @@ start_program kwtool
 wait_for 20 visible_window || fail "renamed program did not start"
 [ -f "$XDG_CONFIG_HOME/Fennimore/kwtool.conf" ] || fail "renamed program has no settings file of its own"
 win=$(visible_window)
+# The tray host goes away while the window is shown: "&Tray" must not hide the window where
+# nothing could bring it back. The first Ctrl+Tab opens the Overture tab (it names the partner
+# in the title). A button's mnemonic clicks it a moment later, in order: once the box of
+# "&Wipe Cache" is up, "&Tray" before it has been handled.
+focus_window "$win"
+xdotool key ctrl+Tab
+titled() { xdotool search --onlyvisible --name '^Lexoria \[' | grep -q .; }
+wait_for 10 titled || fail "the Overture tab did not name the partner in the title"
+kill "$trayer_pid"
+no_trayer() { ! xdotool search --class trayer; }
+wait_for 10 no_trayer || fail "trayer did not end"
+focus_window "$win"
+xdotool key alt+t alt+w
+wipe_box() { xdotool search --onlyvisible --name '^Lexoria$' | head -n 1 | grep .; }
+wait_for 10 wipe_box || fail "no box for &Wipe Cache"
+wait_for 5 titled || fail "window unreachable after &Tray without a tray host"
+focus_window "$(wipe_box)"
+xdotool key Escape
+no_wipe_box() { ! wipe_box; }
+wait_for 10 no_wipe_box || fail "the box of &Wipe Cache did not close"
 # A fresh store is a first run (Help first); the pad is the eighth tab. Ctrl+Tab to it and on:
 # leaving it writes back the word file it found in the program folder.
 focus_window "$win"
-for _ in 1 2 3 4 5 6 7 8; do xdotool key ctrl+Tab; done
+for _ in 2 3 4 5 6 7 8; do xdotool key ctrl+Tab; done
 crlf_words() { [ "$(od -An -c "$work/program/mywords.txt" | tr -d ' \n')" = 'seo\r\n' ]; }
 wait_for 10 crlf_words || fail "renamed program did not load and save mywords.txt: $(od -c "$work/program/mywords.txt")"
 xdotool key Escape
@@ -197,6 +217,8 @@ wait "$app_pid"; rc=$?
 [ -f "$work/program/Overture.sfk" ] || fail "SIGTERM lost the Overture cache file"
 
 # "Minimize" on: the window hides right after it is first shown, the icon is there.
+start_trayer
+wait_for 20 xdotool search --class trayer || fail "trayer did not start again"
 printf '[Settings]\nFirst%%20Time=0\nMinimize=1\n' > "$conf"
 start_program lexoria
 wait_for 20 tray_icon || fail "no tray icon with Minimize on"
