@@ -421,6 +421,12 @@ void CStripedList::mousePressEvent(QMouseEvent* event) {
             return;
         }
         QTreeView::mousePressEvent(event);
+        // Outside any row there is no row for the row commands to act on: as a desktop list
+        // does, the press there deselects every row.
+        if (HitTest(event->position().toPoint()) < 0) {
+            clearSelection();
+            m_nCurItem = -1;
+        }
         ShowPopup(event->globalPosition().toPoint());
         return;
     }

@@ -218,7 +218,10 @@ SuggestionResult ApplyTeomaRules(std::string reply) {
     return SplitSuggestionPairs(WithLeadingDashField(text));
 }
 
-SuggestionRules RulesForUrl(std::string_view url, const SuggestionRecognition& recognition) {
+SuggestionRules RulesForUrl(std::string_view fullUrl, const SuggestionRecognition& recognition) {
+    // Only the scheme, host and path are the program's own: the query holds the seed as the
+    // user typed it, and a seed must never choose which rules read the reply.
+    const std::string_view url = fullUrl.substr(0, fullUrl.find_first_of("?#"));
     auto any = [url](const std::vector<std::string>& texts) {
         return std::any_of(texts.begin(), texts.end(),
                            [url](const std::string& t) { return !t.empty() && Contains(url, t); });

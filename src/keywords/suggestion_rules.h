@@ -37,7 +37,8 @@ struct SuggestionResult {
 
 enum class SuggestionRules { None, Lycos, Overture, Teoma };
 
-// Texts by which a query URL is recognised (from the endpoint configuration). A URL is
+// Texts by which a query URL is recognised (from the endpoint configuration), looked for in
+// its scheme, host and path only (the query holds the seed). A URL is
 // Lycos if it contains any lycos text, else Overture if any overture text, else Teoma if
 // any teoma text, else None. Empty texts never match.
 struct SuggestionRecognition {

@@ -304,9 +304,15 @@ TEST(SuggestionRules, RecognitionOrder) {
         {"http://inventory.example/d/?term=x", SuggestionRules::Overture},
         {"https://secure.goto.com/s/?origTerm=x", SuggestionRules::Overture},
         {"http://s.teoma.com/search?q=x", SuggestionRules::Teoma},
-        // Lycos is tested first, whatever else the URL holds.
-        {"http://s.teoma.com/search?q=lycos.com", SuggestionRules::Lycos},
+        // Lycos is tested first, whatever else the address holds.
+        {"http://lycos.com.teoma.com/search?q=x", SuggestionRules::Lycos},
+        {"http://overture.com/teoma.com/?q=x", SuggestionRules::Overture},
+        // The query (the seed) and a fragment never choose the rules.
+        {"http://s.teoma.com/search?q=lycos.com", SuggestionRules::Teoma},
+        {"http://s.teoma.com/search?q=www.lycos.com&qcat=1", SuggestionRules::Teoma},
         {"http://overture.com/?q=teoma.com", SuggestionRules::Overture},
+        {"http://127.0.0.1:1/?q=inventory.", SuggestionRules::None},
+        {"http://127.0.0.1:1/#lycos.com", SuggestionRules::None},
         {"http://LYCOS.COM/", SuggestionRules::None}, // case-sensitive
         {"http://127.0.0.1:1/", SuggestionRules::None},
     };

@@ -72,10 +72,22 @@ TEST_F(SuggestionSources, DefaultHostsPassTheRecognitionTable) {
     for (const Case& c : cases)
         EXPECT_EQ(RulesForUrl(SuggestionQueryUrl(c.source, c.uk, c.backup, "teoma lycos")), c.rules)
             << c.source;
-    // The seed is part of the URL: a Teoma query for "lycos.com" reads as Lycos, as the
-    // order of the tests says.
-    EXPECT_EQ(RulesForUrl(SuggestionQueryUrl("Teoma", false, false, "lycos.com")),
-              SuggestionRules::Lycos);
+    // A seed that holds another source's recognition text keeps its own source's rules.
+    const struct {
+        const char* source;
+        bool backup;
+        const char* seed;
+        SuggestionRules rules;
+    } seeds[] = {
+        {"Overture", false, "www.lycos.com", SuggestionRules::Overture},
+        {"Overture", true, "search.lycos.com", SuggestionRules::Overture},
+        {"Teoma", false, "goto.com", SuggestionRules::Teoma},
+        {"Teoma", false, "lycos.com", SuggestionRules::Teoma},
+        {"Lycos", false, "inventory.overture.com", SuggestionRules::Lycos},
+    };
+    for (const auto& c : seeds)
+        EXPECT_EQ(RulesForUrl(SuggestionQueryUrl(c.source, false, c.backup, c.seed)), c.rules)
+            << c.source << " " << c.seed;
 }
 
 TEST_F(SuggestionSources, ConfigurationPointsSourcesAtOtherHosts) {

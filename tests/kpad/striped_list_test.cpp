@@ -447,6 +447,30 @@ TEST_F(HostFixture, RightPressWithoutACurrentRowGreysTheRowItemsOnly) {
         EXPECT_FALSE(Enabled(menu, id)) << id;
 }
 
+// The row highlighted before is not what a press on empty space means: Delete there would
+// act on a row the user did not point at.
+TEST_F(HostFixture, RightPressOutsideAnyRowGreysTheRowItemsAfterARowWasCurrent) {
+    Fill(3);
+    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, At(1));
+    QPointer<QMenu> first = Popup();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(List().m_nCurItem, 1);
+    first->hide();
+    ProcessEvents();
+    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, BelowRows());
+    QMenu* menu = Popup();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(List().m_nCurItem, -1);
+    for (int id : SpyPopItemsNeedingRows())
+        EXPECT_TRUE(Enabled(menu, id)) << id;
+    for (int id : SpyPopItemsNeedingCurrentRow())
+        EXPECT_FALSE(Enabled(menu, id)) << id;
+    EXPECT_TRUE(List().GetSelectedItems().empty());
+    menu->hide();
+    List().viewport()->grab();
+    EXPECT_EQ(List().m_nCurItem, -1) << "no row is drawn highlighted again";
+}
+
 TEST_F(HostFixture, RightPressSelectsTheRowAndItsCommandReachesThePageInFront) {
     Fill(3);
     QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, At(2));
