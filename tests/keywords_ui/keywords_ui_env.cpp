@@ -100,7 +100,7 @@ void PointEndpointsAt(const CTempProgramFolder& folder, const std::string& host,
                                           "[recognize]\n"
                                           "lycos = /main/default.asp\n"
                                           "overture = /d/searchinventory/ sugKeywrd.jhtml\n"
-                                          "teoma = qcat=1\n"
+                                          "teoma = /search\n"
                                           "[open_in]\n"
                                           "overture = ov.example.test\n"
                                           "overture_uk = uk.ov.example.test\n"
