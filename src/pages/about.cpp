@@ -43,7 +43,7 @@ QFont ArialFont(int nHeight, int nWeight) {
     return f;
 }
 
-QImage ToImage(int width, int height, const std::vector<uint32_t>& pixels) {
+QImage ToImage(int width, int height, const CClipFrame& pixels) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         std::copy_n(pixels.data() + size_t(y) * width, width,
@@ -167,11 +167,11 @@ void CAbout::ApplySlot(const std::string& slot, int nSlot, CBitmapButton* button
         return;
     switch (ClassifySlot(slot)) {
     case SlotKind::Bitmap: {
-        CBitmapData bitmap;
+        QImage bitmap;
         std::vector<uint32_t> palette;
         if (!LoadBitmapFile(ProgramFolder() + slot, bitmap, &palette))
             return;
-        button->LoadBitmaps(ToImage(bitmap.width, bitmap.height, bitmap.pixels));
+        button->LoadBitmaps(bitmap);
         button->SetOwnerDraw(true);
         button->SizeToContent();
         if (nSlot == 2)
@@ -183,10 +183,17 @@ void CAbout::ApplySlot(const std::string& slot, int nSlot, CBitmapButton* button
         anim->setGeometry(button->geometry());
         CAviClip clip;
         if (LoadAviFile(ProgramFolder() + slot, clip)) {
+            // A repeated frame stays one shared image.
             std::vector<QImage> frames;
             frames.reserve(clip.frames.size());
-            for (const auto& f : clip.frames)
-                frames.push_back(ToImage(clip.width, clip.height, f));
+            const CClipFrame* last = nullptr;
+            for (const auto& f : clip.frames) {
+                if (f.get() == last)
+                    frames.push_back(frames.back());
+                else
+                    frames.push_back(ToImage(clip.width, clip.height, *f));
+                last = f.get();
+            }
             anim->Open(std::move(frames), std::max(1, clip.frameMicros / 1000));
         }
         anim->show();

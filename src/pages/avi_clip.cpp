@@ -1,9 +1,9 @@
 #include "pages/avi_clip.h"
 
+#include "pages/decoration_file.h"
 #include "pages/dib.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -103,9 +103,11 @@ private:
         return true;
     }
 
-    bool Movie(const Chunk& c) {
+    bool Movie(const Chunk& c, int depth = 0) {
         if (IsList(c)) { // "rec " groups
-            ForEachChunk(c.data + 4, c.size - 4, [this](const Chunk& m) { return Movie(m); });
+            if (depth < kMaxClipListDepth)
+                ForEachChunk(c.data + 4, c.size - 4,
+                             [this, depth](const Chunk& m) { return Movie(m, depth + 1); });
             return !m_bTooBig;
         }
         if (!m_bHaveVideo || m_nVideoStream > 99)
@@ -120,21 +122,38 @@ private:
     }
 
     bool AddFrame(const unsigned char* p, size_t n) {
-        const size_t frameBytes = size_t(m_info.width) * m_info.height * 4;
-        if (m_nUsed + frameBytes > kMaxClipBytes) {
+        if (m_clip.frames.size() >= kMaxClipFrames) {
             m_bTooBig = true;
             return false;
         }
-        std::vector<uint32_t> frame;
+        const size_t frameBytes = size_t(m_info.width) * m_info.height * 4;
+        std::shared_ptr<const CClipFrame> frame;
         if (n == 0 && !m_clip.frames.empty()) {
             frame = m_clip.frames.back(); // an empty chunk repeats the frame before
         } else if (m_info.compression == BI_RLE8) {
-            ApplyRle8(p, n, m_info.width, m_info.height, m_indices);
-            IndicesToPixels(m_info, m_indices, frame);
-        } else if (!DecodeDibPixels(m_info, p, n, frame)) {
-            return true; // a short frame is skipped
+            const bool changed =
+                ApplyRle(p, n, m_info.width, m_info.height, 8, m_indices) || m_clip.frames.empty();
+            if (changed) {
+                if (!Reserve(frameBytes))
+                    return false;
+                auto pixels = std::make_shared<CClipFrame>();
+                IndicesToPixels(m_info, m_indices, *pixels);
+                frame = std::move(pixels);
+            } else {
+                frame = m_clip.frames.back();
+            }
+        } else {
+            auto pixels = std::make_shared<CClipFrame>();
+            if (!DecodeDibPixels(m_info, p, n, *pixels))
+                return true; // a short frame is skipped
+            if (!m_clip.frames.empty() && *m_clip.frames.back() == *pixels) {
+                frame = m_clip.frames.back();
+            } else {
+                if (!Reserve(frameBytes))
+                    return false;
+                frame = std::move(pixels);
+            }
         }
-        m_nUsed += frameBytes;
         if (m_clip.frames.empty()) {
             m_clip.width = m_info.width;
             m_clip.height = m_info.height;
@@ -142,6 +161,16 @@ private:
             m_clip.frameMicros = micros > 0 ? micros : kDefaultFrameMicros;
         }
         m_clip.frames.push_back(std::move(frame));
+        return true;
+    }
+
+    // Counts a new frame's pixels against the clip's memory cap.
+    bool Reserve(size_t frameBytes) {
+        if (m_nUsed + frameBytes > kMaxClipBytes) {
+            m_bTooBig = true;
+            return false;
+        }
+        m_nUsed += frameBytes;
         return true;
     }
 
@@ -169,16 +198,8 @@ bool ReadAviClip(const unsigned char* data, size_t n, CAviClip& clip) {
 }
 
 bool LoadAviFile(const std::string& path, CAviClip& clip) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 12 || static_cast<uint64_t>(size) > kMaxFileBytes)
-        return false;
-    in.seekg(0, std::ios::beg);
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    std::vector<unsigned char> bytes;
+    if (!ReadDecorationFile(path, kMaxFileBytes, bytes))
         return false;
     return ReadAviClip(bytes.data(), bytes.size(), clip);
 }

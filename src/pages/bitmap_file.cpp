@@ -1,33 +1,115 @@
 #include "pages/bitmap_file.h"
 
-#include <fstream>
-#include <iterator>
+#include "pages/decoration_file.h"
+#include "pages/dib.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include <cstring>
 
 namespace {
+
 constexpr size_t kFileHeaderBytes = 14;
 // Far beyond any decoration; a bigger file is not read into memory.
-constexpr std::streamoff kMaxFileBytes = std::streamoff(1) << 27;
+constexpr size_t kMaxFileBytes = size_t(1) << 27;
+
+void Put16(QByteArray& s, uint32_t v) {
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+}
+void Put32(QByteArray& s, uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+// The picture as the toolkit reads every variant alike: a file header whose pixel offset is the
+// one the colour table implies (the stored offset is not trusted), the 40-byte information
+// header, the masks, a full table of 4-byte colour entries (indices beyond the file's table are
+// black) and exactly the pixel rows.
+QByteArray PlainFile(const CDibInfo& info, const unsigned char* bits) {
+    const bool fields = info.compression == BI_BITFIELDS;
+    const size_t colours = info.bitCount <= 8 ? size_t(1) << info.bitCount : 0;
+    const size_t rows = DibStride(info) * info.height;
+    const size_t offset = kFileHeaderBytes + 40 + (fields ? 12 : 0) + 4 * colours;
+    QByteArray s;
+    s.reserve(static_cast<qsizetype>(offset + rows));
+    s += "BM";
+    Put32(s, static_cast<uint32_t>(offset + rows));
+    Put32(s, 0);
+    Put32(s, static_cast<uint32_t>(offset));
+    Put32(s, 40);
+    Put32(s, static_cast<uint32_t>(info.width));
+    Put32(s, static_cast<uint32_t>(info.topDown ? -info.height : info.height));
+    Put16(s, 1);
+    Put16(s, static_cast<uint32_t>(info.bitCount));
+    Put32(s, info.compression);
+    Put32(s, static_cast<uint32_t>(rows));
+    Put32(s, 0);
+    Put32(s, 0);
+    Put32(s, static_cast<uint32_t>(colours));
+    Put32(s, 0);
+    if (fields)
+        for (uint32_t m : info.masks)
+            Put32(s, m);
+    for (size_t i = 0; i < colours; ++i)
+        Put32(s, i < info.colours.size() ? info.colours[i] : 0);
+    s.append(reinterpret_cast<const char*>(bits), static_cast<qsizetype>(rows));
+    return s;
+}
+
+bool DecodePlain(const CDibInfo& info, const unsigned char* bits, size_t n, QImage& out) {
+    if (DibStride(info) * info.height > n)
+        return false; // rows cut short
+    QByteArray file = PlainFile(info, bits);
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    QImage image;
+    if (!reader.read(&image) || image.width() != info.width || image.height() != info.height)
+        return false;
+    out = image.convertToFormat(QImage::Format_RGB32);
+    return !out.isNull();
+}
+
+bool DecodeEncoded(const CDibInfo& info, const unsigned char* bits, size_t n, QImage& out) {
+    std::vector<uint32_t> pixels;
+    if (!DecodeDibPixels(info, bits, n, pixels))
+        return false;
+    QImage image(info.width, info.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < info.height; ++y)
+        std::memcpy(image.scanLine(y), pixels.data() + size_t(y) * info.width,
+                    size_t(info.width) * 4);
+    out = std::move(image);
+    return true;
+}
+
 } // namespace
 
-bool ReadBitmap(const unsigned char* data, size_t n, CBitmapData& bitmap,
+bool ReadBitmap(const unsigned char* data, size_t n, QImage& bitmap,
                 std::vector<uint32_t>* palette) {
     if (n < kFileHeaderBytes || data[0] != 'B' || data[1] != 'M')
         return false;
     // The pixels follow the colour table; the file header's offset field is not trusted.
-    const unsigned char* info = data + kFileHeaderBytes;
+    const unsigned char* header = data + kFileHeaderBytes;
     const size_t rest = n - kFileHeaderBytes;
-    CDibInfo dib;
+    CDibInfo info;
     size_t headerBytes = 0;
-    if (!ParseDibInfo(info, rest, dib, headerBytes))
+    if (!ParseDibInfo(header, rest, info, headerBytes))
         return false;
-    CBitmapData out;
-    if (!DecodeDibPixels(dib, info + headerBytes, rest - headerBytes, out.pixels))
+    const unsigned char* bits = header + headerBytes;
+    const size_t bitBytes = rest - headerBytes;
+    QImage out;
+    const bool encoded = info.compression == BI_RLE8 || info.compression == BI_RLE4;
+    if (!(encoded ? DecodeEncoded(info, bits, bitBytes, out)
+                  : DecodePlain(info, bits, bitBytes, out)))
         return false;
-    out.width = dib.width;
-    out.height = dib.height;
     if (palette) {
-        if (dib.colours.size() <= 256)
-            *palette = dib.colours;
+        if (info.colours.size() <= 256)
+            *palette = info.colours;
         else
             palette->clear();
     }
@@ -35,17 +117,9 @@ bool ReadBitmap(const unsigned char* data, size_t n, CBitmapData& bitmap,
     return true;
 }
 
-bool LoadBitmapFile(const std::string& path, CBitmapData& bitmap, std::vector<uint32_t>* palette) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < std::streamoff(kFileHeaderBytes) || size > kMaxFileBytes)
-        return false;
-    in.seekg(0, std::ios::beg);
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+bool LoadBitmapFile(const std::string& path, QImage& bitmap, std::vector<uint32_t>* palette) {
+    std::vector<unsigned char> bytes;
+    if (!ReadDecorationFile(path, kMaxFileBytes, bytes))
         return false;
     return ReadBitmap(bytes.data(), bytes.size(), bitmap, palette);
 }

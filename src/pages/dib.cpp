@@ -1,5 +1,6 @@
 #include "pages/dib.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -36,17 +37,27 @@ uint32_t Colour(const CDibInfo& info, uint32_t index) {
 } // namespace
 
 bool ParseDibInfo(const unsigned char* p, size_t n, CDibInfo& info, size_t& headerBytes) {
-    if (n < 40)
+    if (n < 12)
         return false;
     const uint32_t size = U32(p);
-    if (size < 40 || size > n)
-        return false;
-    const int32_t width = static_cast<int32_t>(U32(p + 4));
-    const int32_t height = static_cast<int32_t>(U32(p + 8));
-    const uint16_t bitCount = U16(p + 14);
     info = CDibInfo{};
-    info.compression = U32(p + 16);
-    info.clrUsed = U32(p + 32);
+    int32_t width = 0, height = 0;
+    uint16_t bitCount = 0;
+    if (size == 12) {
+        // The old core header: 16-bit sizes, no compression, 3-byte colour entries.
+        info.core = true;
+        width = U16(p + 4);
+        height = U16(p + 6);
+        bitCount = U16(p + 10);
+    } else {
+        if (n < 40 || size < 40 || size > n)
+            return false;
+        width = static_cast<int32_t>(U32(p + 4));
+        height = static_cast<int32_t>(U32(p + 8));
+        bitCount = U16(p + 14);
+        info.compression = U32(p + 16);
+        info.clrUsed = U32(p + 32);
+    }
     if (width <= 0 || height == 0 || height == INT32_MIN)
         return false;
     info.width = width;
@@ -66,10 +77,10 @@ bool ParseDibInfo(const unsigned char* p, size_t n, CDibInfo& info, size_t& head
     default:
         return false;
     }
-    const bool rle = info.compression == BI_RLE8;
+    const bool rle = (info.compression == BI_RLE8 && bitCount == 8) ||
+                     (info.compression == BI_RLE4 && bitCount == 4);
     const bool fields = info.compression == BI_BITFIELDS;
-    if (!(info.compression == BI_RGB || (rle && bitCount == 8) ||
-          (fields && (bitCount == 16 || bitCount == 32))))
+    if (!(info.compression == BI_RGB || rle || (fields && (bitCount == 16 || bitCount == 32))))
         return false;
     // Encoded pictures are stored bottom row first only.
     if (rle && info.topDown)
@@ -104,10 +115,11 @@ bool ParseDibInfo(const unsigned char* p, size_t n, CDibInfo& info, size_t& head
         colours = uint64_t(1) << bitCount;
     if (colours > 256 && bitCount <= 8)
         colours = 256; // more entries than indices can reach
-    if (colours > (n - pos) / 4)
+    const size_t entry = info.core ? 3 : 4;
+    if (colours > (n - pos) / entry)
         return false;
     info.colours.resize(static_cast<size_t>(colours));
-    for (size_t i = 0; i < info.colours.size(); ++i, pos += 4)
+    for (size_t i = 0; i < info.colours.size(); ++i, pos += entry)
         info.colours[i] = (uint32_t(p[pos + 2]) << 16) | (uint32_t(p[pos + 1]) << 8) | p[pos];
     headerBytes = pos;
     return true;
@@ -117,22 +129,30 @@ size_t DibStride(const CDibInfo& info) {
     return ((size_t(info.width) * info.bitCount + 31) / 32) * 4;
 }
 
-void ApplyRle8(const unsigned char* data, size_t n, int width, int height,
-               std::vector<uint8_t>& indices) {
-    indices.resize(size_t(width) * height);
-    int x = 0, y = 0;
-    size_t i = 0;
+bool ApplyRle(const unsigned char* data, size_t n, int width, int height, int bitCount,
+              std::vector<uint8_t>& indices) {
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    indices.resize(w * h);
+    // A picture needs at most one operation per pixel and per row (a run, a literal, a move or
+    // an end of line) and one to end it; more can only repeat work, so it is not done.
+    size_t budget = 2 * (w * h + h) + 2;
+    const bool nibbles = bitCount == 4;
+    size_t x = 0, y = 0; // x stops at the right edge: what lies beyond is never drawn
+    bool changed = false;
     auto put = [&](uint8_t v) {
-        if (x < width && y < height)
-            indices[size_t(y) * width + x] = v;
+        uint8_t& at = indices[y * w + x];
+        changed |= at != v;
+        at = v;
         ++x;
     };
-    while (i + 1 < n && y < height) {
-        const uint8_t count = data[i], value = data[i + 1];
+    size_t i = 0;
+    while (i + 1 < n && y < h && budget > 0) {
+        --budget;
+        const unsigned count = data[i], value = data[i + 1];
         i += 2;
         if (count) {
-            for (int k = 0; k < count; ++k)
-                put(value);
+            for (unsigned k = 0; k < count && x < w; ++k)
+                put(static_cast<uint8_t>(nibbles ? (k & 1 ? value & 0xF : value >> 4) : value));
             continue;
         }
         switch (value) {
@@ -141,22 +161,29 @@ void ApplyRle8(const unsigned char* data, size_t n, int width, int height,
             ++y;
             break;
         case 1: // end of picture
-            return;
+            return changed;
         case 2: // move right and up
             if (i + 1 >= n)
-                return;
-            x += data[i];
+                return changed;
+            x = std::min(w, x + data[i]);
             y += data[i + 1];
             i += 2;
             break;
-        default: // literal bytes, padded to a word
-            for (int k = 0; k < value && i < n; ++k)
-                put(data[i++]);
-            if (value & 1)
-                ++i;
+        default: { // literal pixels, padded to a word
+            const size_t bytes = nibbles ? (value + 1) / 2 : value;
+            for (unsigned k = 0; k < value && x < w; ++k) {
+                const size_t at = i + (nibbles ? k / 2 : k);
+                if (at >= n)
+                    break;
+                put(static_cast<uint8_t>(nibbles ? (k & 1 ? data[at] & 0xF : data[at] >> 4)
+                                                 : data[at]));
+            }
+            i += bytes + (bytes & 1);
             break;
         }
+        }
     }
+    return changed;
 }
 
 void IndicesToPixels(const CDibInfo& info, const std::vector<uint8_t>& indices,
@@ -171,9 +198,9 @@ void IndicesToPixels(const CDibInfo& info, const std::vector<uint8_t>& indices,
 
 bool DecodeDibPixels(const CDibInfo& info, const unsigned char* bits, size_t n,
                      std::vector<uint32_t>& out) {
-    if (info.compression == BI_RLE8) {
+    if (info.compression == BI_RLE8 || info.compression == BI_RLE4) {
         std::vector<uint8_t> indices(size_t(info.width) * info.height, 0);
-        ApplyRle8(bits, n, info.width, info.height, indices);
+        ApplyRle(bits, n, info.width, info.height, info.bitCount, indices);
         IndicesToPixels(info, indices, out);
         return true;
     }

@@ -1,6 +1,9 @@
 #pragma once
 // Device-independent bitmaps as bitmap files and clip frames carry them: the information
-// header, its colour table and the pixel rows, decoded to 0xFFRRGGBB pixels, top row first.
+// header and its colour table, and the clip frames' pixel rows, decoded to 0xFFRRGGBB pixels,
+// top row first. Bitmap files are decoded by the toolkit's reader (bitmap_file.h); this part
+// checks their layout and decodes what the toolkit cannot: clip frames, which change the frame
+// before them.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,6 +14,7 @@ struct CDibInfo {
     int width = 0;
     int height = 0; // rows, always positive
     bool topDown = false;
+    bool core = false; // the 12-byte header, whose colour entries have 3 bytes
     int bitCount = 0;
     uint32_t compression = BI_RGB;
     uint32_t clrUsed = 0;
@@ -23,7 +27,7 @@ inline constexpr int64_t kMaxDibPixels = int64_t(1) << 24;
 
 // Reads the header and the colour table from the start of p. On success, headerBytes is where
 // the pixel data begin. Only what the program can draw is accepted: 1, 4, 8, 16, 24 and 32
-// bits per pixel, plain rows, bit fields for 16 and 32, run-length encoding for 8.
+// bits per pixel, plain rows, bit fields for 16 and 32, run-length encoding for 4 and 8.
 bool ParseDibInfo(const unsigned char* p, size_t n, CDibInfo& info, size_t& headerBytes);
 
 // Bytes of one plain pixel row, padded to four bytes.
@@ -34,11 +38,12 @@ size_t DibStride(const CDibInfo& info);
 bool DecodeDibPixels(const CDibInfo& info, const unsigned char* bits, size_t n,
                      std::vector<uint32_t>& out);
 
-// Applies run-length encoded 8-bit data to a picture of colour indices (bottom row first, as
-// the encoding counts rows); for clips, each frame changes the one before it. Runs that leave
-// the picture are cut off.
-void ApplyRle8(const unsigned char* data, size_t n, int width, int height,
-               std::vector<uint8_t>& indices);
+// Applies run-length encoded 8-bit (or, with bitCount 4, 4-bit) data to a picture of colour
+// indices (bottom row first, as the encoding counts rows); for clips, each frame changes the one
+// before it. Runs that leave the picture are cut off, and the work never exceeds what the
+// picture's size can need. Returns whether any index changed.
+bool ApplyRle(const unsigned char* data, size_t n, int width, int height, int bitCount,
+              std::vector<uint8_t>& indices);
 
 // Colour indices (bottom row first) to pixels (top row first); an index outside the colour
 // table is black.

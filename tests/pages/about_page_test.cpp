@@ -141,14 +141,16 @@ TEST_F(AboutPageTest, EmptyLinksOpenTheProgramsOwnSite) {
 }
 
 TEST_F(AboutPageTest, BitmapSlotDressesTheButton) {
+    // Where the button stands without a decoration.
+    const QRect plain = Make(Config()).GetDlgItem(IDC_SLOGAN)->geometry();
+    ASSERT_NE(plain.size(), QSize(3, 2));
     folder.WriteFile("Logo.bmp", Fixture("logo.bmp"));
     desktop.AddRecordingProgram("xdg-open");
     CAbout& p = Make(Config(" ", " ", "Logo.bmp"));
     auto* b = p.Item<CBitmapButton>(IDC_SLOGAN);
-    const QRect before(b->geometry().topLeft(), QSize(1, 1));
     EXPECT_TRUE(b->IsOwnerDraw());
     EXPECT_EQ(b->size(), QSize(3, 2));
-    EXPECT_EQ(b->geometry().topLeft(), before.topLeft());
+    EXPECT_EQ(b->geometry().topLeft(), plain.topLeft());
     EXPECT_EQ(b->NormalBitmap().pixel(0, 0), 0xFF0000FFu);
     EXPECT_FALSE(b->isHidden());
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(1, 1));

@@ -1,6 +1,6 @@
-#include "pages/about.h"
 #include "common/blowfish.h"
 #include "common/decipher_text.h"
+#include "pages/about.h"
 #include "resources/cobrand.h"
 
 #include <gtest/gtest.h>

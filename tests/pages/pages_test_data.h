@@ -98,6 +98,19 @@ inline std::string AviFile(int width, int height, int bpp, uint32_t compression,
     return s + body;
 }
 
+// Run-length encoded data for a 1 x 1 picture that keeps moving right: 8.6 million runs of 255
+// and moves of 255, far more than an int column counts.
+inline std::string OverlongRle(char value) {
+    std::string block = std::string("\xFF", 1) + value;
+    for (int i = 0; i < 9; ++i)
+        block += std::string("\x00\x02\xFF\x00", 4);
+    std::string all;
+    all.reserve(block.size() * 860000);
+    for (int i = 0; i < 860000; ++i)
+        all += block;
+    return all;
+}
+
 inline const unsigned char* Bytes(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
