@@ -1,37 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, address + undefined sanitizers) and runs each one for a
-# bounded time: scripts/fuzz.sh [seconds per target, default 20].
-# LEXORIA_FUZZ_BUILD names the build folder (default build/fuzz).
+# Builds the libFuzzer targets (clang, address + undefined sanitizers, undefined behaviour fatal)
+# and runs each one for a short time from its seed corpus: scripts/fuzz.sh [seconds per target,
+# default 15]. LEXORIA_FUZZ_BUILD names the build folder (default build/fuzz). Long runs:
+# scripts/fuzz_long.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-20}"
-build="${LEXORIA_FUZZ_BUILD:-build/fuzz}"
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DLEXORIA_FUZZ=ON -DLEXORIA_TESTS=OFF -DLEXORIA_BENCH=OFF >/dev/null
-fi
-
-targets=()
-for src in fuzz/*.cpp; do
-  targets+=("$(basename "$src" .cpp)")
-done
-ninja -C "$build" "${targets[@]}"
+seconds="${1:-15}"
+source scripts/fuzz_common.sh
+fuzz_build
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
 for t in "${targets[@]}"; do
   corpus="$work/$t/corpus"
-  mkdir -p "$corpus" "$work/$t/artifacts"
-  # Seeds: the program's own fixtures of the kind the target reads.
-  case "$t" in
-    archive_*) find tests/data -name '*.sfk' -exec cp {} "$corpus" \; ;;
-    *rules*) find tests/data/keywords -name '*.html' -exec cp {} "$corpus" \; ;;
-  esac
+  mkdir -p "$work/$t/artifacts"
+  fuzz_seed "$t" "$corpus"
   echo "fuzz: $t for ${seconds}s"
   if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
+      -max_len="$(fuzz_max_len "$t")" -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
       "$corpus" 2>"$work/$t/log"; then
     tail -n 60 "$work/$t/log" >&2
     mkdir -p "$build/fuzz-findings/$t"

@@ -7,8 +7,6 @@
 #include <QByteArray>
 #include <QImageReader>
 
-#include <cstring>
-
 namespace {
 
 constexpr size_t kFileHeaderBytes = 14;
@@ -74,15 +72,13 @@ bool DecodePlain(const CDibInfo& info, const unsigned char* bits, size_t n, QIma
 }
 
 bool DecodeEncoded(const CDibInfo& info, const unsigned char* bits, size_t n, QImage& out) {
-    std::vector<uint32_t> pixels;
-    if (!DecodeDibPixels(info, bits, n, pixels))
-        return false;
     QImage image(info.width, info.height, QImage::Format_RGB32);
     if (image.isNull())
         return false;
-    for (int y = 0; y < info.height; ++y)
-        std::memcpy(image.scanLine(y), pixels.data() + size_t(y) * info.width,
-                    size_t(info.width) * 4);
+    std::vector<uint8_t> indices(size_t(info.width) * info.height, 0);
+    ApplyRle(bits, n, info.width, info.height, info.bitCount, indices);
+    IndicesToRows(info, indices,
+                  [&](int row) { return reinterpret_cast<uint32_t*>(image.scanLine(row)); });
     out = std::move(image);
     return true;
 }

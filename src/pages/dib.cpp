@@ -188,12 +188,9 @@ bool ApplyRle(const unsigned char* data, size_t n, int width, int height, int bi
 
 void IndicesToPixels(const CDibInfo& info, const std::vector<uint8_t>& indices,
                      std::vector<uint32_t>& out) {
-    out.assign(size_t(info.width) * info.height, 0);
-    for (int y = 0; y < info.height; ++y) {
-        const int row = info.height - 1 - y;
-        for (int x = 0; x < info.width; ++x)
-            out[size_t(row) * info.width + x] = Colour(info, indices[size_t(y) * info.width + x]);
-    }
+    out.resize(size_t(info.width) * info.height);
+    IndicesToRows(info, indices,
+                  [&](int row) { return out.data() + size_t(row) * size_t(info.width); });
 }
 
 bool DecodeDibPixels(const CDibInfo& info, const unsigned char* bits, size_t n,

@@ -22,8 +22,9 @@ struct CDibInfo {
     uint32_t masks[3] = {0, 0, 0};
 };
 
-// The largest picture accepted, in pixels; bigger headers are taken as damaged.
-inline constexpr int64_t kMaxDibPixels = int64_t(1) << 24;
+// The largest picture accepted, in pixels (2048 x 2048, far beyond any decoration); bigger
+// headers are taken as damaged.
+inline constexpr int64_t kMaxDibPixels = int64_t(1) << 22;
 
 // Reads the header and the colour table from the start of p. On success, headerBytes is where
 // the pixel data begin. Only what the program can draw is accepted: 1, 4, 8, 16, 24 and 32
@@ -46,6 +47,19 @@ bool ApplyRle(const unsigned char* data, size_t n, int width, int height, int bi
               std::vector<uint8_t>& indices);
 
 // Colour indices (bottom row first) to pixels (top row first); an index outside the colour
-// table is black.
+// table is black. The second form writes the rows where row(y) says.
 void IndicesToPixels(const CDibInfo& info, const std::vector<uint8_t>& indices,
                      std::vector<uint32_t>& out);
+template <class RowFn>
+void IndicesToRows(const CDibInfo& info, const std::vector<uint8_t>& indices, RowFn&& row) {
+    uint32_t table[256];
+    for (size_t i = 0; i < 256; ++i)
+        table[i] = 0xFF000000u | (i < info.colours.size() ? info.colours[i] : 0);
+    const size_t w = static_cast<size_t>(info.width);
+    for (int y = 0; y < info.height; ++y) {
+        uint32_t* dst = row(info.height - 1 - y);
+        const uint8_t* src = indices.data() + size_t(y) * w;
+        for (size_t x = 0; x < w; ++x)
+            dst[x] = table[src[x]];
+    }
+}
