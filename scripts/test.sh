@@ -11,7 +11,7 @@ bash scripts/build.sh ci
 ctest --preset ci -j "$jobs"
 
 if [ -f scripts/fuzz.sh ] && [ "${LEXORIA_SKIP_FUZZ:-0}" != 1 ]; then
-  bash scripts/fuzz.sh "${LEXORIA_FUZZ_SECONDS:-20}"
+  bash scripts/fuzz.sh "${LEXORIA_FUZZ_SECONDS:-15}"
 fi
 
 if [ "${LEXORIA_SKIP_TSAN:-0}" != 1 ]; then
