@@ -1,0 +1,79 @@
+#include "ranks/ranks_import.h"
+
+#include "ranks/list_zip.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class CFd {
+public:
+    explicit CFd(int fd) : m_fd(fd) {}
+    ~CFd() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
+                             const std::atomic<bool>* stop,
+                             const std::function<void(uint64_t)>& onBytes) {
+    CImportResult result;
+    uint64_t total = 0;
+    const auto counted = [&](int64_t got) {
+        if (got > 0) {
+            total += static_cast<uint64_t>(got);
+            if (onBytes)
+                onBytes(total);
+        }
+        return got;
+    };
+    if (request.zipped) {
+        CZipCsvReader zip(request.maxInflated ? request.maxInflated : kMaxInflatedBytes);
+        if (!zip.Open(request.path)) {
+            result.error = zip.Error();
+            return result;
+        }
+        return store.Import(
+            request.list, request.meta,
+            [&](char* buf, size_t cap, std::string& error) {
+                const int64_t got = zip.Read(buf, cap);
+                if (got < 0)
+                    error = zip.Error();
+                return counted(got);
+            },
+            request.keep, stop);
+    }
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the worker.
+    CFd fd(open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.error = "the downloaded file cannot be read";
+        return result;
+    }
+    return store.Import(
+        request.list, request.meta,
+        [&](char* buf, size_t cap, std::string& error) -> int64_t {
+            ssize_t got;
+            do
+                got = read(fd.get(), buf, cap);
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+                error = std::string("the downloaded file cannot be read (") + std::strerror(errno) +
+                        ")";
+            return counted(got);
+        },
+        request.keep, stop);
+}
