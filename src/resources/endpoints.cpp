@@ -46,6 +46,13 @@ constexpr HostKey kHostKeys[] = {
     {"sitepop", "alexa", &CEndpoints::alexaDetails},
 };
 
+// Whole addresses.
+constexpr HostKey kUrlKeys[] = {
+    {"ranks", "tranco", &CEndpoints::ranksTranco},
+    {"ranks", "tranco_id", &CEndpoints::ranksTrancoId},
+    {"ranks", "majestic", &CEndpoints::ranksMajestic},
+};
+
 constexpr TextsKey kTextsKeys[] = {
     {"recognize", "lycos", &CEndpoints::recognizeLycos},
     {"recognize", "overture", &CEndpoints::recognizeOverture},
@@ -81,6 +88,12 @@ bool ValidHost(std::string_view v) {
     });
 }
 
+bool ValidUrl(std::string_view v) {
+    const bool scheme = (v.size() > 7 && SameAscii(v.substr(0, 7), "http://")) ||
+                        (v.size() > 8 && SameAscii(v.substr(0, 8), "https://"));
+    return scheme && std::none_of(v.begin(), v.end(), IsControlOrBlank);
+}
+
 // Blank-separated texts; empty when any of them holds a control byte.
 std::vector<std::string> SplitTexts(std::string_view v) {
     std::vector<std::string> out;
@@ -107,6 +120,13 @@ void ApplyValue(CEndpoints& ep, std::string_view section, std::string_view key,
     for (const HostKey& k : kHostKeys) {
         if (SameAscii(section, k.section) && SameAscii(key, k.key)) {
             if (ValidHost(value))
+                ep.*k.field = std::string(value);
+            return;
+        }
+    }
+    for (const HostKey& k : kUrlKeys) {
+        if (SameAscii(section, k.section) && SameAscii(key, k.key)) {
+            if (ValidUrl(value))
                 ep.*k.field = std::string(value);
             return;
         }

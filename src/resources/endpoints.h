@@ -10,7 +10,8 @@
 // written a new file into its data folder). References returned earlier stay valid for
 // the whole run, so a worker may hold one while the UI thread reloads. Any thread.
 //
-// A host may carry a port ("127.0.0.1:8080"); it never holds a scheme or a path.
+// A host may carry a port ("127.0.0.1:8080"); it never holds a scheme or a path. The keys of
+// [ranks] are whole addresses instead.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ struct CEndpoints {
 
     // Site popularity: the Alexa details server.
     std::string alexaDetails = "www.alexa.com";
+
+    // Ranks: the top-site lists, as whole addresses (section [ranks]; http:// or https://).
+    std::string ranksTranco = "https://tranco-list.eu/top-1m.csv.zip";
+    std::string ranksTrancoId = "https://tranco-list.eu/top-1m-id";
+    std::string ranksMajestic = "https://downloads.majestic.com/majestic_million.csv";
 };
 
 inline constexpr std::string_view kEndpointsFileName = "endpoints.ini";
@@ -59,7 +65,8 @@ void ReloadEndpoints();
 std::vector<std::string> EndpointsFilePaths();
 
 // Applies the INI text over base, key by key; unknown sections, keys and malformed lines
-// are ignored; so are empty values and hosts holding blanks, control bytes or "/".
+// are ignored; so are empty values and hosts holding blanks, control bytes or "/", and
+// addresses that are not http:// or https:// or hold blanks or control bytes.
 CEndpoints ParseEndpoints(std::string_view iniText, const CEndpoints& base = CEndpoints());
 // ParseEndpoints over the file's text; the defaults when the file cannot be read.
 CEndpoints LoadEndpointsFile(const std::string& path);
