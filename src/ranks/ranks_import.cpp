@@ -29,17 +29,8 @@ private:
 
 CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
                              const std::atomic<bool>* stop,
-                             const std::function<void(uint64_t)>& onBytes) {
+                             const std::function<void(int64_t)>& onRows) {
     CImportResult result;
-    uint64_t total = 0;
-    const auto counted = [&](int64_t got) {
-        if (got > 0) {
-            total += static_cast<uint64_t>(got);
-            if (onBytes)
-                onBytes(total);
-        }
-        return got;
-    };
     if (request.zipped) {
         CZipCsvReader zip(request.maxInflated ? request.maxInflated : kMaxInflatedBytes);
         if (!zip.Open(request.path)) {
@@ -52,9 +43,9 @@ CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
                 const int64_t got = zip.Read(buf, cap);
                 if (got < 0)
                     error = zip.Error();
-                return counted(got);
+                return got;
             },
-            request.keep, stop);
+            request.keep, stop, onRows);
     }
     // O_NONBLOCK: a FIFO put in the file's place must not hang the worker.
     CFd fd(open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -73,7 +64,7 @@ CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
             if (got < 0)
                 error = std::string("the downloaded file cannot be read (") + std::strerror(errno) +
                         ")";
-            return counted(got);
+            return got;
         },
-        request.keep, stop);
+        request.keep, stop, onRows);
 }

@@ -16,7 +16,7 @@ struct CImportRequest {
     uint64_t maxInflated = 0; // 0: the standard 1 GB
 };
 
-// onBytes: bytes of the list's CSV read so far.
+// onRows: rows imported so far.
 CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
                              const std::atomic<bool>* stop = nullptr,
-                             const std::function<void(uint64_t bytes)>& onBytes = {});
+                             const std::function<void(int64_t rows)>& onRows = {});

@@ -335,12 +335,12 @@ TEST_F(RanksStore, RefusesFilesThatAreNotItsDatabase) {
 TEST_F(RanksStore, ImportsDownloadedFiles) {
     auto store = OpenStore();
     WriteAll(m_folder.PathOf("tranco.zip"), ZipOf({{"top-1m.csv", Tranco(3000)}}));
-    uint64_t seen = 0;
+    int64_t seen = 0;
     CImportRequest zipped{
         EList::Tranco, m_folder.PathOf("tranco.zip"), true, {"2026-12-18", "", 0}, 2, 0};
-    const CImportResult t = ImportListFile(*store, zipped, nullptr, [&](uint64_t n) { seen = n; });
+    const CImportResult t = ImportListFile(*store, zipped, nullptr, [&](int64_t n) { seen = n; });
     ASSERT_TRUE(t.ok) << t.error;
-    EXPECT_EQ(seen, Tranco(3000).size());
+    EXPECT_EQ(seen, 3000);
     WriteAll(m_folder.PathOf("majestic.csv"), MajesticCsv(2000));
     const CImportResult m = ImportListFile(
         *store,

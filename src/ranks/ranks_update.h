@@ -1,0 +1,59 @@
+#pragma once
+// Update lists: downloads each top-site list into the data folder and imports it as a new
+// snapshot. Shared by the "Ranks" tab (on a worker) and "lexoria --update-lists".
+//
+// UpdateLists() runs on the calling thread and returns one outcome per list; onProgress runs
+// on that thread too, at most about ten times a second. *stop (set from any thread) ends the
+// download or import in hand within moments; the lists held stay as they were. No Qt here.
+#include "ranks/ranks_store.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct CListUrls {
+    std::string tranco;
+    std::string trancoId;
+    std::string majestic;
+};
+// The addresses in force (endpoints.ini, section [ranks]).
+CListUrls ConfiguredListUrls();
+
+struct CUpdateConfig {
+    std::string dataFolder; // with a trailing separator
+    CListUrls urls;
+    int keep = kDefaultKeptSnapshots;
+    // Largest downloads taken; a bigger one is refused.
+    uint64_t maxTrancoBytes = uint64_t(256) << 20;
+    uint64_t maxMajesticBytes = uint64_t(1) << 30;
+    std::chrono::milliseconds timeout{std::chrono::minutes(30)};
+};
+
+struct CUpdateProgress {
+    EList list = EList::Tranco;
+    bool importing = false;
+    uint64_t bytes = 0; // downloaded so far
+    int64_t total = -1; // the announced size; -1 when unknown
+    double rate = 0;    // bytes per second
+    int64_t rows = 0;   // imported so far
+};
+
+struct CListOutcome {
+    EList list = EList::Tranco;
+    bool ok = false;
+    bool stopped = false;
+    std::string line; // one line for the user
+    CSnapshotInfo snapshot;
+};
+
+std::vector<CListOutcome>
+UpdateLists(const CUpdateConfig& config, const std::atomic<bool>& stop,
+            const std::function<void(const CUpdateProgress&)>& onProgress);
+
+// "Tranco: 12.3 of 80.0 MB, 2.1 MB/s, 0:35 left", "Tranco: importing, 523000 rows".
+std::string ProgressText(const CUpdateProgress& p);
+// "Tranco: 2026-12-18, 1000000 rows (list Z2XKG)"; "Tranco: none held".
+std::string HeldListText(EList list, const std::vector<CSnapshotInfo>& snapshots);
