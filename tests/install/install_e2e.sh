@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The installed program as a user meets it: installed files in their places and valid, --help and
+# --version without a display, the data in the XDG data folder when the program's own folder is
+# read-only, one running copy per data folder, the theme icon on the window.
+set -uo pipefail
+build="$1"
+id="$2"
+for tool in cmake Xvfb xdotool trayer xwininfo xprop desktop-file-validate appstreamcli file; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ "$alive" -eq 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Waits up to $1 seconds (in tenths) for a command to succeed.
+wait_for() {
+  local limit=$(( $1 * 10 )); shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- Installed files -------------------------------------------------------------------------
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  fail "cmake --install: $(cat "$work/install.log")"
+share="$prefix/share"
+for f in bin/lexoria "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+         share/man/man1/lexoria.1.gz "share/icons/hicolor/scalable/apps/$id.svg"; do
+  [ -f "$prefix/$f" ] || fail "not installed: $f"
+done
+[ -x "$prefix/bin/lexoria" ] || fail "installed program is not executable"
+for size in 16 24 32 48 64 128 256; do
+  png="$share/icons/hicolor/${size}x${size}/apps/$id.png"
+  kind=$(file "$png")
+  [[ "$kind" == *"PNG image data, $size x $size"* ]] || fail "icon $size: $kind"
+done
+desktop-file-validate "$share/applications/$id.desktop" >"$work/dfv.log" 2>&1 ||
+  fail "desktop-file-validate: $(cat "$work/dfv.log")"
+# Only hints (two main categories, as asked for) may be said.
+[ -z "$(grep -v ': hint: ' "$work/dfv.log")" ] || fail "desktop-file-validate: $(cat "$work/dfv.log")"
+appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >"$work/asv.log" 2>&1 ||
+  fail "appstreamcli validate: $(cat "$work/asv.log")"
+grep -q '^Icon='"$id"'$' "$share/applications/$id.desktop" || fail "desktop entry names another icon"
+grep -q '<launchable type="desktop-id">'"$id"'.desktop</launchable>' "$share/metainfo/$id.metainfo.xml" ||
+  fail "metainfo launches another desktop entry"
+if command -v man >/dev/null; then
+  page=$(man -l "$share/man/man1/lexoria.1.gz" 2>&1)
+  [[ "$page" == *"--version"* ]] || fail "man page does not render: $page"
+fi
+
+# The prefix is read-only for the user the program runs as.
+home="$work/home"
+mkdir -p "$home" "$work/run"
+chmod 700 "$work/run"
+if [ "$(id -u)" -eq 0 ]; then
+  chown 65534:65534 "$home" "$work/run"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  chmod -R a-w "$prefix"
+  as_user=()
+fi
+user_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$work/run"
+          LC_ALL=C.UTF-8 XDG_DATA_DIRS="$share:/usr/share")
+lexoria=("${as_user[@]}" "${user_env[@]}" "$prefix/bin/lexoria")
+"${as_user[@]}" test -w "$prefix/bin" && fail "the prefix is writable for the test user"
+
+# --- Command line without a display ----------------------------------------------------------
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "${lexoria[@]}" --version 2>&1); rc=$?
+[ "$rc" -eq 0 ] && [ "$out" = "Lexoria 1.0" ] || fail "--version: status $rc, said: $out"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "${lexoria[@]}" --help 2>&1); rc=$?
+[ "$rc" -eq 0 ] && [[ "$out" == "Usage: lexoria"* ]] && [[ "$out" == *"--version"* ]] ||
+  fail "--help: status $rc, said: $out"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "${lexoria[@]}" --no-such-option 2>&1); rc=$?
+[ "$rc" -eq 2 ] && [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] ||
+  fail "unknown option: status $rc, said: $out"
+
+# --- The window, as the user -----------------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+wait_for 10 xwininfo -root || fail "Xvfb did not start"
+export QT_QPA_PLATFORM=xcb
+trayer --edge top --align right --widthtype pixel --width 200 --height 32 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+
+start_program() { # log name, extra arguments
+  local log="$1"; shift
+  "${lexoria[@]}" "$@" >"$work/$log.log" 2>&1 &
+  app_pid=$!
+  pids+=($app_pid)
+}
+visible_window() { xdotool search --onlyvisible --name '^Lexoria' 2>/dev/null | head -n 1; }
+no_visible_window() { [ -z "$(visible_window)" ]; }
+focus_window() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2))
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+data="$home/.local/share/Fennimore/lexoria"
+words="$data/mywords.txt"
+
+# On the kPad tab ($1 Ctrl+Tabs from the first one), types a word in Manual Entry, clicks "&Add"
+# and leaves the tab, which writes the word file.
+add_pad_word() { # tabs, word
+  local win
+  win=$(visible_window)
+  focus_window "$win"
+  for ((t = 0; t < $1; t++)); do xdotool key ctrl+Tab; done
+  # Manual Entry's field; the pages are laid out in dialog units of the fixed test font.
+  xdotool mousemove --window "$win" 310 342 click 1
+  xdotool type --delay 10 "$2"
+  # A click, not Alt+A: a mnemonic's animated click would land after the tab switch.
+  xdotool mousemove --window "$win" 482 342 click 1
+  xdotool key ctrl+Tab
+}
+has_words() { [ "$(od -An -c "$words" | tr -d ' \n')" = "$1" ]; }
+
+start_program first
+wait_for 20 visible_window || fail "installed program shows no window: $(cat "$work/first.log")"
+win=$(visible_window)
+[ -d "$data" ] || fail "no data folder at $data"
+[ "$(stat -c %a "$data")" = 700 ] || fail "data folder is not private: $(stat -c %a "$data")"
+# The window carries the theme's icon (several sizes), not only the built-in 32 px one.
+icons=$(xprop -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)')
+[[ "$icons" == *"Icon (64 x 64)"* ]] || fail "window icon is not the theme icon: $icons"
+# A first run opens on Help!; the pad is seven tabs on.
+add_pad_word 7 "important keyword"
+wait_for 10 has_words 'importantkeyword\r\n' || fail "pad word not saved in $words: $(od -c "$words" 2>&1)"
+[ -e "$prefix/bin/mywords.txt" ] && fail "a data file was written beside the program"
+
+# A second start brings the running window back (from the tray) and ends with status 0.
+wait_for 20 xdotool search --class trayer || fail "trayer did not start"
+focus_window "$win"
+xdotool key alt+t
+wait_for 10 no_visible_window || fail "&Tray did not hide the window"
+first_pid=$app_pid
+start_program second
+second_pid=$app_pid
+wait_for 15 ended "$second_pid" || fail "second start still running"
+wait "$second_pid"; rc=$?
+[ "$rc" -eq 0 ] || fail "second start ended with status $rc: $(cat "$work/second.log")"
+wait_for 10 visible_window || fail "second start did not bring the first window back"
+kill -0 "$first_pid" || fail "the first copy ended"
+[ "$(xdotool search --onlyvisible --name '^Lexoria' | wc -l)" -eq 1 ] || fail "a second window was opened"
+
+focus_window "$(visible_window)"
+xdotool key alt+q
+wait_for 5 ended "$first_pid" || fail "&Quit did not end the program"
+
+# A copy that was killed leaves its lock; the next start takes it over.
+start_program killed
+wait_for 20 visible_window || fail "no window for the kill run: $(cat "$work/killed.log")"
+kill -KILL "$app_pid"
+wait_for 5 ended "$app_pid" || fail "kill -KILL did not end the program"
+[ -e "$data/lexoria.lock" ] || fail "the killed copy left no lock file to take over"
+
+# The restart reads the pad word back: a second word joins it in the file.
+start_program restart
+wait_for 20 visible_window || fail "restart after a kill shows no window: $(cat "$work/restart.log")"
+add_pad_word 6 "second word"
+wait_for 10 has_words 'importantkeyword\r\nsecondword\r\n' ||
+  fail "restart lost the pad word: $(od -c "$words")"
+focus_window "$(visible_window)"
+xdotool key alt+q
+wait_for 5 ended "$app_pid" || fail "&Quit did not end the restarted program"
+
+# Without the theme's icon the window keeps the built-in one.
+lexoria=("${as_user[@]}" "${user_env[@]}" XDG_DATA_DIRS="$work/none" "$prefix/bin/lexoria")
+start_program builtin
+wait_for 20 visible_window || fail "no window without the icon theme: $(cat "$work/builtin.log")"
+icons=$(xprop -id "$(visible_window)" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)')
+[ "$icons" = "Icon (32 x 32)" ] || fail "built-in icon expected, got: $icons"
+kill "$app_pid"
+
+echo "install e2e: all checks passed"
