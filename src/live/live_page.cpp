@@ -1,12 +1,675 @@
 #include "live/live_page.h"
 
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "controls/launch_url.h"
+#include "live/live_csv.h"
+#include "live/live_expansion.h"
+#include "live/live_store.h"
+#include "net/messages.h"
+#include "platform/clipboard.h"
+#include "platform/data_folder.h"
+#include "platform/prompter.h"
+#include "platform/property_sheet.h"
+#include "platform/settings_store.h"
+#include "platform/text_conv.h"
+#include "platform/web_client.h"
+#include "platform/worker_set.h"
 #include "resources/dialog_200.h"
+#include "resources/endpoints.h"
 
-CLivePage::CLivePage() : CPropertyPage(DialogTemplate200()) {}
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
 
-CLivePage::~CLivePage() = default;
+#include <algorithm>
+
+namespace {
+
+constexpr char kSection[] = "Live";
+constexpr int kDefaultBudget = 300;
+constexpr int kDefaultIntervalMs = 750;
+constexpr int kDefaultTimeoutMs = 10000;
+
+constexpr std::pair<ELiveExpansion, const char*> kExpansions[] = {
+    {ELiveExpansion::Seed, "Seed only"},      {ELiveExpansion::AZ, "A-Z and 0-9"},
+    {ELiveExpansion::Questions, "Questions"}, {ELiveExpansion::Prepositions, "Prepositions"},
+    {ELiveExpansion::All, "All of these"},
+};
+
+template <class W> W* Named(W* w, int id) {
+    w->setObjectName(QString::number(id));
+    return w;
+}
+
+std::string TimeText(std::time_t t) {
+    return ToLocal(QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+std::string DurationText(std::chrono::milliseconds ms) {
+    const long s = static_cast<long>((ms.count() + 999) / 1000);
+    if (s < 60)
+        return std::to_string(s) + " s";
+    return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+}
+
+std::string JoinLines(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) {
+        text += w;
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// Carries a run's reports to the page, on the UI thread, while the page's window exists.
+class CLivePageSink : public ILiveRunSink {
+public:
+    CLivePageSink(std::shared_ptr<CPageLink> link, CLivePage* page, int nRun)
+        : m_link(std::move(link)), m_page(page), m_nRun(nRun) {}
+    // The page pointer is used only inside Invoke, which runs nothing once the window is gone.
+    void OnAnswer(const CLiveAnswer& a) override {
+        m_link->Invoke([&] { m_page->OnAnswer(m_nRun, a); });
+    }
+    void OnLine(const std::string& line) override {
+        m_link->Invoke([&] { m_page->OnLine(m_nRun, line); });
+    }
+    void OnProgress(const CLiveProgress& p) override {
+        m_link->Invoke([&] { m_page->OnProgress(m_nRun, p); });
+    }
+    void OnFinished(bool) override {
+        m_link->Invoke([&] { m_page->OnFinished(m_nRun); });
+    }
+
+private:
+    std::shared_ptr<CPageLink> m_link;
+    CLivePage* m_page;
+    int m_nRun;
+};
+
+CLivePage::CLivePage() : CPropertyPage(DialogTemplate200()) {
+    MapCommand(IDC_LIVE_GO, [this] { OnGo(); });
+}
+
+CLivePage::~CLivePage() {
+    // Workers may still hold the run: stop them and let the closed link drop their reports.
+    if (m_pRun)
+        m_pRun->Abort();
+    CloseLink();
+}
 
 bool CLivePage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
+    const CEndpoints& ep = Endpoints();
+    m_sources = LiveSources(EndpointSection(ep, "live"));
+    m_openSites = LiveOpenSites(EndpointSection(ep, "live_open"));
+    BuildControls();
+    LoadSettings();
+    UpdatePlanned();
+    UpdateSummary();
     return true;
+}
+
+bool CLivePage::OnKillActive() {
+    SaveSettings();
+    return CPropertyPage::OnKillActive();
+}
+
+void CLivePage::BuildControls() {
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 6);
+
+    auto* seedRow = new QHBoxLayout;
+    seedRow->addWidget(new QLabel(QStringLiteral("Seed:"), this));
+    m_pSeed = Named(new QComboBox(this), IDC_LIVE_SEED);
+    m_pSeed->setEditable(true);
+    m_pSeed->setInsertPolicy(QComboBox::NoInsert);
+    m_pSeed->setCompleter(nullptr);
+    m_pSeed->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    seedRow->addWidget(m_pSeed, 1);
+    m_pGo = Named(new QPushButton(QString::fromLatin1(kLiveGoText), this), IDC_LIVE_GO);
+    m_pGo->setDefault(true);
+    seedRow->addWidget(m_pGo);
+    auto* menu = Named(new QPushButton(QStringLiteral("&Menu"), this), IDC_LIVE_MENU);
+    seedRow->addWidget(menu);
+    top->addLayout(seedRow);
+
+    auto* sourceRow = new QHBoxLayout;
+    for (size_t i = 0; i < m_sources.size(); ++i) {
+        auto* c = Named(new QCheckBox(FromLocal(m_sources[i].name), this),
+                        IDC_LIVE_SOURCE_FIRST + static_cast<int>(i));
+        sourceRow->addWidget(c);
+        m_sourceChecks.push_back(c);
+        connect(c, &QCheckBox::toggled, this, [this] { UpdatePlanned(); });
+    }
+    sourceRow->addStretch(1);
+    top->addLayout(sourceRow);
+
+    auto* optRow = new QHBoxLayout;
+    optRow->addWidget(new QLabel(QStringLiteral("Expansion:"), this));
+    m_pExpansion = Named(new QComboBox(this), IDC_LIVE_EXPANSION);
+    for (const auto& [mode, text] : kExpansions)
+        m_pExpansion->addItem(QString::fromLatin1(text),
+                              QString::fromLatin1(LiveExpansionSetting(mode)));
+    optRow->addWidget(m_pExpansion);
+    m_pSecond = Named(new QCheckBox(QStringLiteral("Second level"), this), IDC_LIVE_SECOND_LEVEL);
+    optRow->addWidget(m_pSecond);
+    optRow->addWidget(new QLabel(QStringLiteral("Language:"), this));
+    m_pLang = Named(new QLineEdit(this), IDC_LIVE_LANG);
+    m_pLang->setMaxLength(16);
+    m_pLang->setFixedWidth(48);
+    optRow->addWidget(m_pLang);
+    optRow->addWidget(new QLabel(QStringLiteral("Country:"), this));
+    m_pCountry = Named(new QLineEdit(this), IDC_LIVE_COUNTRY);
+    m_pCountry->setMaxLength(16);
+    m_pCountry->setFixedWidth(48);
+    optRow->addWidget(m_pCountry);
+    m_pRefresh = Named(new QCheckBox(QStringLiteral("Refresh"), this), IDC_LIVE_REFRESH);
+    m_pRefresh->setToolTip(
+        QStringLiteral("Ask the services again instead of using answers of the last 24 hours"));
+    optRow->addWidget(m_pRefresh);
+    optRow->addStretch(1);
+    top->addLayout(optRow);
+
+    auto* progRow = new QHBoxLayout;
+    m_pProgress = Named(new QProgressBar(this), IDC_LIVE_PROGRESS);
+    m_pProgress->setRange(0, 1);
+    m_pProgress->setValue(0);
+    m_pProgress->setTextVisible(false);
+    progRow->addWidget(m_pProgress, 1);
+    m_pProgressText = Named(new QLabel(this), IDC_LIVE_PROGRESS_TEXT);
+    progRow->addWidget(m_pProgressText);
+    m_pPlanned = Named(new QLabel(this), IDC_LIVE_PLANNED);
+    progRow->addWidget(m_pPlanned);
+    top->addLayout(progRow);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel(QStringLiteral("Filter:"), this));
+    m_pFilter = Named(new QLineEdit(this), IDC_LIVE_FILTER);
+    m_pFilter->setPlaceholderText(QStringLiteral("words to include, -words to leave out"));
+    filterRow->addWidget(m_pFilter, 1);
+    m_pShowGone = Named(new QCheckBox(QStringLiteral("Show gone"), this), IDC_LIVE_SHOW_GONE);
+    filterRow->addWidget(m_pShowGone);
+    top->addLayout(filterRow);
+
+    m_pModel = new CLiveModel(this);
+    std::vector<std::string> names;
+    for (const CLiveSource& s : m_sources)
+        names.push_back(s.name);
+    m_pModel->SetSourceNames(names);
+    m_pProxy = new CLiveFilterProxy(this);
+    m_pProxy->setSourceModel(m_pModel);
+    m_pProxy->setSortRole(Qt::UserRole);
+    m_pList = Named(new QTableView(this), IDC_LIVE_LIST);
+    m_pList->setModel(m_pProxy);
+    m_pList->setSortingEnabled(true);
+    m_pList->sortByColumn(-1, Qt::AscendingOrder);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_pList->verticalHeader()->setVisible(false);
+    m_pList->verticalHeader()->setDefaultSectionSize(m_pList->fontMetrics().height() + 4);
+    m_pList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_pList->horizontalHeader()->setStretchLastSection(true);
+    m_pList->setColumnWidth(kColKeyword, 220);
+    m_pList->setColumnWidth(kColSources, 200);
+    m_pList->setColumnWidth(kColPosition, 90);
+    m_pList->setColumnWidth(kColQuery, 160);
+    m_pList->setWordWrap(false);
+    top->addWidget(m_pList, 1);
+
+    m_pSummary = Named(new QLabel(this), IDC_LIVE_SUMMARY);
+    top->addWidget(m_pSummary);
+    m_pMessages = Named(new QPlainTextEdit(this), IDC_LIVE_MESSAGES);
+    m_pMessages->setReadOnly(true);
+    m_pMessages->setMaximumBlockCount(1000);
+    m_pMessages->setFixedHeight(m_pMessages->fontMetrics().height() * 4 + 10);
+    top->addWidget(m_pMessages);
+
+    connect(m_pGo, &QPushButton::clicked, this, [this] { OnGo(); });
+    connect(menu, &QPushButton::clicked, this,
+            [this, menu] { ShowMenu(menu->mapToGlobal(QPoint(0, menu->height()))); });
+    connect(m_pList, &QTableView::doubleClicked, this, &CLivePage::OnListDoubleClicked);
+    connect(m_pList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { ShowMenu(m_pList->viewport()->mapToGlobal(p)); });
+    connect(m_pFilter, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_pProxy->SetFilterText(ToLocal(t));
+        UpdateSummary();
+    });
+    connect(m_pShowGone, &QCheckBox::toggled, this, [this](bool on) {
+        m_pModel->SetShowGone(on);
+        UpdateSummary();
+    });
+    connect(m_pExpansion, &QComboBox::currentIndexChanged, this, [this] { UpdatePlanned(); });
+    connect(m_pSecond, &QCheckBox::toggled, this, [this] { UpdatePlanned(); });
+    connect(m_pSeed, &QComboBox::editTextChanged, this, [this] { UpdatePlanned(); });
+}
+
+// ---- settings and history -------------------------------------------------------------------
+
+void CLivePage::LoadSettings() {
+    SettingsStore& p = Profile();
+    std::string all;
+    for (const CLiveSource& s : BuiltInLiveSources())
+        all += (all.empty() ? "" : ",") + s.key;
+    const std::vector<size_t> chosen =
+        ChosenLiveSources(m_sources, p.GetProfileString(kSection, "Sources", all));
+    for (size_t i = 0; i < m_sourceChecks.size(); ++i)
+        m_sourceChecks[i]->setChecked(std::find(chosen.begin(), chosen.end(), i) != chosen.end());
+    const ELiveExpansion mode =
+        ParseLiveExpansion(p.GetProfileString(kSection, "Expansion", "seed"));
+    m_pExpansion->setCurrentIndex(
+        m_pExpansion->findData(QString::fromLatin1(LiveExpansionSetting(mode))));
+    m_pSecond->setChecked(p.GetProfileInt(kSection, "Second Level", 0) != 0);
+    // The user's locale gives the default language and country ("en_US" -> en, us).
+    const QStringList parts = QLocale::system().name().split(QLatin1Char('_'));
+    std::string lang = "en", country = "us";
+    if (parts.size() == 2 && parts[0].size() == 2 && parts[1].size() == 2) {
+        lang = ToLocal(parts[0].toLower());
+        country = ToLocal(parts[1].toLower());
+    }
+    m_pLang->setText(FromLocal(p.GetProfileString(kSection, "Language", lang)));
+    m_pCountry->setText(FromLocal(p.GetProfileString(kSection, "Country", country)));
+    FillSeedBox(LoadHistory());
+}
+
+void CLivePage::SaveSettings() {
+    if (!m_pSeed)
+        return;
+    SettingsStore& p = Profile();
+    p.WriteProfileString(kSection, "Sources", LiveSourcesSetting(m_sources, ChosenSources()));
+    p.WriteProfileString(kSection, "Expansion", ToLocal(m_pExpansion->currentData().toString()));
+    p.WriteProfileInt(kSection, "Second Level", m_pSecond->isChecked() ? 1 : 0);
+    p.WriteProfileString(kSection, "Language", Trim(ToLocal(m_pLang->text())));
+    p.WriteProfileString(kSection, "Country", Trim(ToLocal(m_pCountry->text())));
+}
+
+std::vector<size_t> CLivePage::ChosenSources() const {
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < m_sourceChecks.size(); ++i)
+        if (m_sourceChecks[i]->isChecked())
+            chosen.push_back(i);
+    return chosen;
+}
+
+std::vector<std::string> CLivePage::LoadHistory() const {
+    SettingsStore& p = Profile();
+    const int count = std::clamp(p.GetProfileInt(kSection, "Count", 0), 0, 1001);
+    std::vector<std::string> list;
+    for (int k = 1; k <= count; ++k) {
+        std::string e = p.GetProfileString(kSection, std::to_string(k), {});
+        if (!e.empty())
+            list.push_back(std::move(e));
+    }
+    return list;
+}
+
+void CLivePage::AddToHistory(const std::string& text) {
+    // The keyword tabs' rules: newest first, an equal entry (ignoring case) moves up, the
+    // list holds "History Size" entries.
+    std::string seed = Trim(text);
+    if (seed.empty())
+        return;
+    std::vector<std::string> list = LoadHistory();
+    const int size = std::clamp(Profile().GetProfileInt("Settings", "History Size", 20), 0, 1000);
+    const auto same = std::find_if(list.begin(), list.end(),
+                                   [&](const std::string& e) { return EqualNoCase(e, seed); });
+    if (same != list.end())
+        list.erase(same);
+    else if (static_cast<int>(list.size()) > size)
+        list.pop_back();
+    list.insert(list.begin(), seed);
+    SettingsStore& p = Profile();
+    for (size_t i = 0; i < list.size(); ++i)
+        p.WriteProfileString(kSection, std::to_string(i + 1), list[i]);
+    p.WriteProfileInt(kSection, "Count", static_cast<int>(list.size()));
+    FillSeedBox(list);
+}
+
+void CLivePage::FillSeedBox(const std::vector<std::string>& entries) {
+    const QSignalBlocker block(m_pSeed);
+    m_pSeed->clear();
+    for (const std::string& e : entries)
+        m_pSeed->addItem(FromLocal(e));
+    if (m_pSeed->count() > 0)
+        m_pSeed->setCurrentIndex(0);
+}
+
+// ---- Go and Abort ---------------------------------------------------------------------------
+
+std::string CLivePage::SettingsKey() const {
+    std::string key = "sources=" + LiveSourcesSetting(m_sources, ChosenSources());
+    key += ";expansion=" + ToLocal(m_pExpansion->currentData().toString());
+    key += ";second=" + std::string(m_pSecond->isChecked() ? "1" : "0");
+    key += ";lang=" + Trim(ToLocal(m_pLang->text()));
+    key += ";country=" + Trim(ToLocal(m_pCountry->text()));
+    return key;
+}
+
+void CLivePage::UpdatePlanned() {
+    if (!m_pPlanned || IsRunning())
+        return;
+    const auto mode = ParseLiveExpansion(ToLocal(m_pExpansion->currentData().toString()));
+    const size_t queries = ExpandSeed(ToLocal(m_pSeed->currentText()), mode).size();
+    const size_t budget = static_cast<size_t>(
+        std::max(0, Profile().GetProfileInt(kSection, "Budget", kDefaultBudget)));
+    const size_t planned = std::min(budget, queries * ChosenSources().size());
+    std::string text = std::to_string(planned) + " queries planned";
+    if (m_pSecond->isChecked() && planned < budget)
+        text += " (more from the second level, up to " + std::to_string(budget) + ")";
+    m_pPlanned->setText(FromLocal(text));
+}
+
+void CLivePage::OpenStore() {
+    if (m_bStoreTried)
+        return;
+    m_bStoreTried = true;
+    auto store = std::make_shared<CLiveStore>();
+    if (store->Open(DataFolder() + kLiveDatabaseName)) {
+        m_pStore = store;
+    } else {
+        AddLine(store->LastError());
+    }
+}
+
+void CLivePage::OnGo() {
+    if (!m_pSeed)
+        return;
+    if (IsRunning()) {
+        EndRun(true);
+        AddLine("Aborted: the rows that arrived are kept.");
+        return;
+    }
+    const std::string seed = Trim(ToLocal(m_pSeed->currentText()));
+    if (seed.empty())
+        return;
+    if (ChosenSources().empty()) {
+        AfxMessageBox("Choose at least one service to ask.");
+        return;
+    }
+    if (Profile().GetProfileInt(kSection, "Privacy Notice Shown", 0) != 1) {
+        std::string names;
+        for (const size_t i : ChosenSources())
+            names += (names.empty() ? "" : ", ") + m_sources[i].name;
+        const std::string text =
+            "The Live tab sends your seed and its expansions to these services: " + names +
+            ".\nTheir own privacy rules apply to what they receive. Nothing else is sent, and no "
+            "account or key is used.\n\nGo on?";
+        if (Prompter().MessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        Profile().WriteProfileInt(kSection, "Privacy Notice Shown", 1);
+    }
+    SaveSettings();
+    AddToHistory(seed);
+    StartRun(seed);
+}
+
+void CLivePage::StartRun(const std::string& seed) {
+    OpenStore();
+    SettingsStore& p = Profile();
+    CLiveRunConfig cfg;
+    m_runSources.clear();
+    for (const size_t i : ChosenSources()) {
+        cfg.sources.push_back(m_sources[i]);
+        m_runSources.push_back(static_cast<unsigned>(i));
+    }
+    const auto mode = ParseLiveExpansion(ToLocal(m_pExpansion->currentData().toString()));
+    cfg.queries = ExpandSeed(seed, mode);
+    cfg.secondLevel = m_pSecond->isChecked();
+    cfg.budget =
+        static_cast<size_t>(std::max(0, p.GetProfileInt(kSection, "Budget", kDefaultBudget)));
+    cfg.interval = std::chrono::milliseconds(
+        std::max(0, p.GetProfileInt(kSection, "Interval ms", kDefaultIntervalMs)));
+    cfg.timeout = std::chrono::milliseconds(
+        std::clamp(p.GetProfileInt(kSection, "Timeout ms", kDefaultTimeoutMs), 100, 600000));
+    cfg.refresh = m_pRefresh->isChecked();
+    cfg.lang = Trim(ToLocal(m_pLang->text()));
+    cfg.country = Trim(ToLocal(m_pCountry->text()));
+    cfg.userAgent = WebUserAgent();
+    cfg.store = m_pStore;
+
+    m_strRunSeed = seed;
+    m_strRunSettings = SettingsKey();
+    const std::string seedKey = LiveKeywordKey(seed);
+    const std::time_t now = std::time(nullptr);
+    std::optional<CLiveStoredRun> previous;
+    m_nRunId = 0;
+    if (m_pStore) {
+        previous = m_pStore->PreviousRun(seedKey, m_strRunSettings, 0);
+        m_nRunId = m_pStore->BeginRun(seed, seedKey, m_strRunSettings, now);
+        if (m_nRunId == 0 && !m_pStore->IsOpen()) {
+            AddLine(m_pStore->LastError());
+            m_pStore.reset();
+            cfg.store.reset();
+        }
+    }
+    cfg.runId = m_nRunId;
+    m_bHasPrevious = previous.has_value();
+    m_previousStarted = previous ? previous->started : 0;
+    m_pModel->Reset(previous ? &previous->keywords : nullptr);
+    if (m_pShowGone->isChecked())
+        m_pModel->SetShowGone(true);
+
+    const int nRun = ++m_nRun;
+    auto sink = std::make_shared<CLivePageSink>(GetLink(), this, nRun);
+    m_pRun = std::make_shared<CLiveRun>(std::move(cfg), sink);
+    const size_t planned = m_pRun->Planned();
+    m_pProgress->setRange(0, static_cast<int>(std::max<size_t>(planned, 1)));
+    m_pProgress->setValue(0);
+    m_pProgressText->setText(FromLocal("0 of " + std::to_string(planned) + " queries"));
+    m_pPlanned->clear();
+    m_pGo->setText(QString::fromLatin1(kLiveAbortText));
+    UpdateSummary();
+    m_pRun->Start([](std::function<void()> work, std::function<void()> stop) {
+        AppWorkers().Start(std::move(work), std::move(stop));
+    });
+}
+
+void CLivePage::EndRun(bool aborted) {
+    if (!m_pRun)
+        return;
+    if (aborted)
+        m_pRun->Abort();
+    m_pRun.reset();
+    ++m_nRun; // whatever is still on its way belongs to no run now
+    if (m_pStore)
+        m_pStore->FinishRun(m_nRunId, std::time(nullptr), aborted);
+    m_pGo->setText(QString::fromLatin1(kLiveGoText));
+    UpdatePlanned();
+    UpdateSummary();
+}
+
+void CLivePage::OnAnswer(int nRun, const CLiveAnswer& answer) {
+    if (nRun != m_nRun || !m_pRun)
+        return;
+    const unsigned source = answer.source < m_runSources.size() ? m_runSources[answer.source] : 0;
+    m_pModel->AddAnswer(source, answer.suggestions, answer.query);
+    UpdateSummary();
+}
+
+void CLivePage::OnLine(int nRun, const std::string& line) {
+    if (nRun == m_nRun && m_pRun)
+        AddLine(line);
+}
+
+void CLivePage::OnProgress(int nRun, const CLiveProgress& p) {
+    if (nRun != m_nRun || !m_pRun)
+        return;
+    m_pProgress->setRange(0, static_cast<int>(std::max<size_t>(p.planned, 1)));
+    m_pProgress->setValue(static_cast<int>(p.done));
+    std::string text = std::to_string(p.done) + " of " + std::to_string(p.planned) + " queries";
+    if (p.done < p.planned)
+        text += ", about " + DurationText(p.left) + " left";
+    m_pProgressText->setText(FromLocal(text));
+}
+
+void CLivePage::OnFinished(int nRun) {
+    if (nRun != m_nRun || !m_pRun)
+        return;
+    EndRun(false);
+}
+
+void CLivePage::AddLine(const std::string& line) {
+    if (m_pMessages)
+        m_pMessages->appendPlainText(FromLocal(line));
+}
+
+std::string CLivePage::Messages() const {
+    return m_pMessages ? ToLocal(m_pMessages->toPlainText()) : std::string();
+}
+std::string CLivePage::SummaryText() const {
+    return m_pSummary ? ToLocal(m_pSummary->text()) : std::string();
+}
+std::string CLivePage::ProgressText() const {
+    return m_pProgressText ? ToLocal(m_pProgressText->text()) : std::string();
+}
+
+void CLivePage::UpdateSummary() {
+    if (!m_pSummary)
+        return;
+    const CLiveMerge& merge = m_pModel->Merge();
+    std::string text = std::to_string(merge.Rows().size()) + " keywords";
+    if (m_bHasPrevious) {
+        text += ", " + std::to_string(merge.NewCount()) + " new, " +
+                std::to_string(merge.Gone().size()) + " gone since " + TimeText(m_previousStarted);
+    }
+    const int shown = m_pProxy->rowCount();
+    if (shown != m_pModel->rowCount())
+        text += " (" + std::to_string(shown) + " shown)";
+    m_pSummary->setText(FromLocal(text));
+}
+
+// ---- actions ---------------------------------------------------------------------------------
+
+std::vector<std::string> CLivePage::SelectedKeywords() const {
+    std::vector<std::string> out;
+    if (!m_pList)
+        return out;
+    QModelIndexList rows = m_pList->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& r : rows)
+        out.push_back(m_pModel->RowAt(m_pProxy->mapToSource(r).row()).keyword);
+    return out;
+}
+
+std::vector<std::string> CLivePage::ShownKeywords() const {
+    std::vector<std::string> out;
+    for (int i = 0; m_pProxy && i < m_pProxy->rowCount(); ++i)
+        out.push_back(m_pModel->RowAt(m_pProxy->mapToSource(m_pProxy->index(i, 0)).row()).keyword);
+    return out;
+}
+
+bool CLivePage::ExportCsv(const std::string& path) {
+    std::vector<const CLiveRow*> rows;
+    for (int i = 0; i < m_pProxy->rowCount(); ++i)
+        rows.push_back(&m_pModel->RowAt(m_pProxy->mapToSource(m_pProxy->index(i, 0)).row()));
+    if (!WriteFileAtomic(path, LiveCsv(rows, m_pModel->SourceNames()))) {
+        AfxMessageBox("The list could not be saved to " + path + ".");
+        return false;
+    }
+    AddLine("Saved " + std::to_string(rows.size()) + " keywords to " + path);
+    return true;
+}
+
+void CLivePage::RunCommand(int id) {
+    switch (id) {
+    case ID_LIVE_COPY:
+        SetClipboardText(JoinLines(SelectedKeywords()));
+        return;
+    case ID_LIVE_COPY_ALL:
+        SetClipboardText(JoinLines(ShownKeywords()));
+        return;
+    case ID_LIVE_COPY_KPAD:
+    case ID_LIVE_COPY_ALL_KPAD: {
+        CPropertySheet* sheet = GetSheet();
+        if (!sheet)
+            return;
+        // A copy: the relay runs other pages' code while this loop goes on.
+        const std::vector<std::string> words =
+            id == ID_LIVE_COPY_KPAD ? SelectedKeywords() : ShownKeywords();
+        for (const std::string& w : words)
+            sheet->SendMessage(CPageMessage{WM_SHEET_ADD_TO_KPAD, 0, 0, w});
+        return;
+    }
+    case ID_LIVE_EXPORT_CSV: {
+        QFileDialog dlg(this, QStringLiteral("Export CSV"), FromLocal(DataFolder()),
+                        QStringLiteral("CSV files (*.csv)"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("csv"));
+        dlg.selectFile(QStringLiteral("live.csv"));
+        if (Prompter().RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return;
+        ExportCsv(ToLocal(dlg.selectedFiles().front()));
+        return;
+    }
+    default:
+        break;
+    }
+    const int site = id - ID_LIVE_OPEN_FIRST;
+    if (site >= 0 && site < static_cast<int>(m_openSites.size())) {
+        const std::vector<std::string> sel = SelectedKeywords();
+        if (sel.empty())
+            return;
+        LaunchUrl(LiveQueryUrl(m_openSites[static_cast<size_t>(site)], sel.front(),
+                               Trim(ToLocal(m_pLang->text())), Trim(ToLocal(m_pCountry->text()))),
+                  SW_SHOW);
+    }
+}
+
+void CLivePage::ShowMenu(const QPoint& globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool sel = m_pList->selectionModel()->hasSelection();
+    auto add = [&](QMenu* m, const char* text, int id, bool enabled) {
+        QAction* a = m->addAction(QString::fromLatin1(text));
+        a->setData(id);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    };
+    add(menu, "&Copy selection", ID_LIVE_COPY, sel);
+    add(menu, "Copy &all", ID_LIVE_COPY_ALL, true);
+    menu->addSeparator();
+    add(menu, "Copy to &kPad", ID_LIVE_COPY_KPAD, sel);
+    add(menu, "Copy All to k&Pad", ID_LIVE_COPY_ALL_KPAD, true);
+    menu->addSeparator();
+    QMenu* open = menu->addMenu(QStringLiteral("&Open in"));
+    open->setEnabled(sel);
+    for (size_t i = 0; i < m_openSites.size(); ++i) {
+        const std::string text = m_openSites[i].name;
+        QAction* a = open->addAction(FromLocal(text));
+        const int id = ID_LIVE_OPEN_FIRST + static_cast<int>(i);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    }
+    menu->addSeparator();
+    add(menu, "&Export CSV...", ID_LIVE_EXPORT_CSV, true);
+    m_pMenu = menu;
+    menu->popup(globalPos);
+}
+
+void CLivePage::OnListDoubleClicked(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const std::string keyword = m_pModel->RowAt(m_pProxy->mapToSource(index).row()).keyword;
+    if (IsRunning())
+        EndRun(true);
+    m_pSeed->setEditText(FromLocal(keyword));
+    OnGo();
 }

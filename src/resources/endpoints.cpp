@@ -115,8 +115,33 @@ std::vector<std::string> SplitTexts(std::string_view v) {
     return out;
 }
 
+bool KnownSection(std::string_view section) {
+    for (const HostKey& k : kHostKeys)
+        if (SameAscii(section, k.section))
+            return true;
+    for (const HostKey& k : kUrlKeys)
+        if (SameAscii(section, k.section))
+            return true;
+    for (const TextsKey& k : kTextsKeys)
+        if (SameAscii(section, k.section))
+            return true;
+    return false;
+}
+
+std::string LowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 void ApplyValue(CEndpoints& ep, std::string_view section, std::string_view key,
                 std::string_view value) {
+    if (!KnownSection(section)) {
+        if (!key.empty() && !value.empty())
+            ep.extraValues.push_back({LowerAscii(section), std::string(key), std::string(value)});
+        return;
+    }
     for (const HostKey& k : kHostKeys) {
         if (SameAscii(section, k.section) && SameAscii(key, k.key)) {
             if (ValidHost(value))
@@ -182,6 +207,15 @@ CEndpoints ParseEndpoints(std::string_view text, const CEndpoints& base) {
         ApplyValue(ep, section, TrimView(line.substr(0, eq)), TrimView(line.substr(eq + 1)));
     }
     return ep;
+}
+
+std::vector<std::pair<std::string, std::string>> EndpointSection(const CEndpoints& ep,
+                                                                 std::string_view section) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const CEndpoints::CExtraValue& v : ep.extraValues)
+        if (SameAscii(v.section, section))
+            out.emplace_back(v.key, v.value);
+    return out;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 // [ranks] are whole addresses instead.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct CEndpoints {
@@ -53,6 +54,15 @@ struct CEndpoints {
     std::string ranksTranco = "https://tranco-list.eu/top-1m.csv.zip";
     std::string ranksTrancoId = "https://tranco-list.eu/top-1m-id";
     std::string ranksMajestic = "https://downloads.majestic.com/majestic_million.csv";
+
+    // Every key of a section the table above does not know ("[live]", ...), in file order,
+    // for the tabs that read sections of their own. Values are kept as written (trimmed).
+    struct CExtraValue {
+        std::string section; // lower case
+        std::string key;
+        std::string value;
+    };
+    std::vector<CExtraValue> extraValues;
 };
 
 inline constexpr std::string_view kEndpointsFileName = "endpoints.ini";
@@ -64,10 +74,15 @@ void ReloadEndpoints();
 // Where "endpoints.ini" is looked for, the weakest first (the data folder's copy last).
 std::vector<std::string> EndpointsFilePaths();
 
-// Applies the INI text over base, key by key; unknown sections, keys and malformed lines
-// are ignored; so are empty values and hosts holding blanks, control bytes or "/", and
-// addresses that are not http:// or https:// or hold blanks or control bytes.
+// Applies the INI text over base, key by key; unknown keys and malformed lines are ignored
+// (the keys of unknown sections go to extraValues); so are empty values and hosts holding
+// blanks, control bytes or "/", and addresses that are not http:// or https:// or hold
+// blanks or control bytes.
 CEndpoints ParseEndpoints(std::string_view iniText, const CEndpoints& base = CEndpoints());
+// The keys and values of one extra section (name ignoring case), in file order; a key given
+// twice appears twice, the later one meant to win.
+std::vector<std::pair<std::string, std::string>> EndpointSection(const CEndpoints& ep,
+                                                                 std::string_view section);
 // ParseEndpoints over the file's text; the defaults when the file cannot be read.
 CEndpoints LoadEndpointsFile(const std::string& path);
 // The files applied one over the other in this order; unreadable ones are passed over.

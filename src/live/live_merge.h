@@ -1,0 +1,47 @@
+#pragma once
+// CLiveMerge: one list from the answers of every source. One thread (the page's).
+//
+// Add() each suggestion as it arrives; the first form of a keyword seen is kept (blanks
+// collapsed), later ones only add their source and a better position. With the previous
+// run's keywords given, rows not among them are "new", and Gone() lists the old keywords
+// this run has not produced.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct CLiveRow {
+    std::string keyword;
+    uint32_t sources = 0; // bit i: source i suggested it
+    int bestPosition = 0; // 1 = first suggestion
+    std::string query;    // the query that first produced it
+    bool isNew = false;
+};
+
+class CLiveMerge {
+public:
+    // Keywords of the previous run (any form); none: nothing is marked new.
+    void SetPrevious(const std::vector<std::string>& keywords);
+    bool HasPrevious() const { return m_bHasPrevious; }
+
+    // Returns the row's index; bAdded tells whether it is a new row. Empty keywords are
+    // dropped (returns SIZE_MAX).
+    size_t Add(std::string_view keyword, unsigned source, int position, std::string_view query,
+               bool& bAdded);
+
+    const std::vector<CLiveRow>& Rows() const { return m_rows; }
+    size_t NewCount() const { return m_nNew; }
+    // Previous keywords (first form) that this run has not produced, in their order.
+    std::vector<std::string> Gone() const;
+    void Clear();
+
+private:
+    std::vector<CLiveRow> m_rows;
+    std::unordered_map<std::string, size_t> m_index;
+    std::vector<std::pair<std::string, std::string>> m_previous; // key, form
+    std::unordered_set<std::string> m_previousKeys;
+    bool m_bHasPrevious = false;
+    size_t m_nNew = 0;
+};

@@ -1,0 +1,123 @@
+#pragma once
+// CLiveRun: one Live lookup: the queries of a seed sent to several services at once.
+//
+// UI thread: fill a CLiveRunConfig, make the run (std::make_shared), give it a sink and
+// Start() it with a function that starts threads (the program's worker set). Each chosen
+// source gets one worker: one request in flight per source, at least the interval between a
+// source's requests, sources side by side. Answers, lines and progress reach the sink from
+// the workers; the sink decides how they get to the page (the page's link). Abort() (any
+// thread) stops every transfer at once; after it the sink hears nothing more. The run lives
+// as long as a worker holds it. No Qt here.
+#include "live/live_pacer.h"
+#include "live/live_sources.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class CLiveStore;
+
+struct CLiveRunConfig {
+    std::vector<CLiveSource> sources; // the chosen ones, in the order of the tab
+    std::vector<std::string> queries; // first level, the seed first
+    bool secondLevel = false;         // each first-level suggestion is asked once more
+    size_t budget = 300;              // requests planned in all
+    std::chrono::milliseconds interval{750};
+    std::chrono::milliseconds timeout{10000};
+    // Retry-After up to this long is waited out; longer pauses the source for the run.
+    std::chrono::milliseconds shortRetry{30000};
+    bool refresh = false; // ask the services even when the store has the answer
+    std::chrono::seconds maxAge{24 * 3600};
+    uint64_t byteLimit = 512 * 1024;
+    std::string lang = "en", country = "us";
+    std::string userAgent;
+    std::shared_ptr<CLiveStore> store; // may be null or closed: no cache, no history
+    int64_t runId = 0;
+    // The run's clocks (a test may replace them).
+    std::function<CLivePacer::TimePoint()> steadyNow = [] { return CLivePacer::Clock::now(); };
+    std::function<std::time_t()> wallNow = [] { return std::time(nullptr); };
+};
+
+struct CLiveAnswer {
+    size_t source = 0; // index into the config's sources
+    std::string query;
+    std::vector<std::string> suggestions;
+    bool fromCache = false;
+};
+
+struct CLiveProgress {
+    size_t done = 0;
+    size_t planned = 0;
+    std::chrono::milliseconds left{0};
+};
+
+// Called on worker threads, one call at a time per worker (never after Abort()).
+class ILiveRunSink {
+public:
+    virtual ~ILiveRunSink() = default;
+    virtual void OnAnswer(const CLiveAnswer& answer) = 0;
+    virtual void OnLine(const std::string& line) = 0;
+    virtual void OnProgress(const CLiveProgress& progress) = 0;
+    // Once, by the last worker to end.
+    virtual void OnFinished(bool aborted) = 0;
+};
+
+class CLiveRun : public std::enable_shared_from_this<CLiveRun> {
+public:
+    using Spawner = std::function<void(std::function<void()> work, std::function<void()> stop)>;
+
+    CLiveRun(CLiveRunConfig config, std::shared_ptr<ILiveRunSink> sink);
+    CLiveRun(const CLiveRun&) = delete;
+    CLiveRun& operator=(const CLiveRun&) = delete;
+
+    // The queries planned before the run starts (the budget applied).
+    size_t Planned() const;
+    void Start(const Spawner& spawn);
+    void Abort();
+    bool Aborted() const { return m_bAbort.load(); }
+    const CLiveRunConfig& Config() const { return m_config; }
+
+private:
+    struct Item {
+        std::string query;
+        bool level1 = true;
+    };
+    void Work(size_t source);
+    bool WaitForTurn(size_t source);
+    bool NextItem(size_t source, Item& item);
+    // Returns false when the source is done for the run.
+    bool Ask(size_t source, const Item& item);
+    void PlanSecondLevel(const std::vector<std::string>& suggestions);
+    void DropSource(size_t source);
+    void ItemDone(bool level1);
+    void ReportProgress();
+    void Deliver(size_t source, const std::string& query, std::vector<std::string> suggestions,
+                 bool fromCache);
+    void Line(const std::string& line);
+
+    CLiveRunConfig m_config;
+    std::shared_ptr<ILiveRunSink> m_sink;
+    std::atomic<bool> m_bAbort{false};
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    CLivePacer m_pacer;
+    std::vector<std::deque<Item>> m_queues;
+    std::vector<std::unordered_set<std::string>> m_asked; // keys planned per source
+    std::vector<bool> m_dropped;
+    size_t m_nPlanned = 0;
+    size_t m_nDone = 0;
+    size_t m_nLevel1Open = 0; // first-level items not finished (more may follow from them)
+    size_t m_nWorkers = 0;
+    std::mutex m_sinkMutex; // one sink call at a time across workers
+};
+
+// "Google paused: too many requests (HTTP 429)" and the other pause lines.
+std::string LivePauseLine(const std::string& source, int status, bool captcha);

@@ -1,0 +1,331 @@
+// CLiveRun against the in-process fixture server: the services' real reply forms, pacing on
+// the server's clock, pauses, time-outs, the cache, abort.
+#include "live/live_run.h"
+#include "live/live_store.h"
+#include "live_test_data.h"
+#include "platform/worker_set.h"
+#include "support/fixture_server.h"
+#include "support/gate.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Collects what a run reports, from any thread.
+struct CRecordingSink : ILiveRunSink {
+    std::mutex mutex;
+    std::vector<CLiveAnswer> answers;
+    Strings lines;
+    CLiveProgress last;
+    std::atomic<int> finished{0};
+    void OnAnswer(const CLiveAnswer& a) override {
+        std::lock_guard lock(mutex);
+        answers.push_back(a);
+    }
+    void OnLine(const std::string& l) override {
+        std::lock_guard lock(mutex);
+        lines.push_back(l);
+    }
+    void OnProgress(const CLiveProgress& p) override {
+        std::lock_guard lock(mutex);
+        last = p;
+    }
+    void OnFinished(bool) override { ++finished; }
+    Strings Lines() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+    size_t AnswerCount() {
+        std::lock_guard lock(mutex);
+        return answers.size();
+    }
+    bool HasLine(const std::string& text) {
+        const Strings l = Lines();
+        return std::find(l.begin(), l.end(), text) != l.end();
+    }
+};
+
+// One path per source on the fixture server, each answering a recorded reply; every request
+// is stamped with the server's clock.
+struct LiveRunTest : ::testing::Test {
+    CGate gate; // outlives the server's handler threads
+    CFixtureServer server;
+    std::mutex stampMutex;
+    std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> stamps;
+    CWorkerSet workers;
+
+    void TearDown() override {
+        gate.Open();
+        workers.StopAndJoinAll();
+    }
+
+    void Serve(const std::string& path, const std::string& body, const std::string& type,
+               int status = 200) {
+        server.On(path, [=, this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(stampMutex);
+                stamps[path].push_back(std::chrono::steady_clock::now());
+            }
+            res.status = status;
+            res.set_content(body, type);
+        });
+    }
+    CLiveSource Source(const std::string& name, const std::string& path,
+                       ELiveReply reply = ELiveReply::OpenSearch) {
+        return CLiveSource{name, name, server.BaseUrl() + path + "?q={q}&hl={lang}&gl={country}",
+                           reply, false};
+    }
+    CLiveRunConfig Config(std::vector<CLiveSource> sources, Strings queries) {
+        CLiveRunConfig c;
+        c.sources = std::move(sources);
+        c.queries = std::move(queries);
+        c.interval = 0ms;
+        c.timeout = 5000ms;
+        c.userAgent = "Lexoria/1.0 (+https://github.com/fennimore/lexoria)";
+        return c;
+    }
+    std::shared_ptr<CLiveRun> Run(CLiveRunConfig cfg, std::shared_ptr<CRecordingSink> sink) {
+        auto run = std::make_shared<CLiveRun>(std::move(cfg), sink);
+        run->Start([this](std::function<void()> w, std::function<void()> s) {
+            workers.Start(std::move(w), std::move(s));
+        });
+        return run;
+    }
+    static bool Finished(const std::shared_ptr<CRecordingSink>& sink) {
+        return WaitUntil([&] { return sink->finished.load() > 0; });
+    }
+};
+
+} // namespace
+
+TEST_F(LiveRunTest, SixSourcesAnswerInTheirOwnFormats) {
+    Serve("/google", LiveFixture("google.json"), "text/javascript; charset=UTF-8");
+    Serve("/youtube", LiveFixture("youtube.json"), "text/javascript; charset=UTF-8");
+    Serve("/bing", LiveFixture("bing.json"), "application/json; charset=utf-8");
+    Serve("/ddg", LiveFixture("duckduckgo.json"), "application/x-suggestions+json");
+    Serve("/wiki", LiveFixture("wikipedia.json"), "application/json; charset=utf-8");
+    Serve("/amazon", LiveFixture("amazon.json"), "application/json;charset=UTF-8");
+    auto sink = std::make_shared<CRecordingSink>();
+    auto run =
+        Run(Config({Source("Google", "/google"), Source("YouTube", "/youtube"),
+                    Source("Bing", "/bing"), Source("DuckDuckGo", "/ddg"),
+                    Source("Wikipedia", "/wiki"), Source("Amazon", "/amazon", ELiveReply::Amazon)},
+                   {"seo"}),
+            sink);
+    ASSERT_TRUE(Finished(sink));
+    EXPECT_EQ(sink->finished.load(), 1);
+    ASSERT_EQ(sink->answers.size(), 6u);
+    std::map<size_t, Strings> bySource;
+    for (const CLiveAnswer& a : sink->answers) {
+        EXPECT_EQ(a.query, "seo");
+        EXPECT_FALSE(a.fromCache);
+        bySource[a.source] = a.suggestions;
+    }
+    EXPECT_EQ(bySource[0].size(), 4u);
+    EXPECT_EQ(bySource[5], (Strings{"seo book", "seo tools", "seo for dummies"}));
+    EXPECT_TRUE(sink->lines.empty());
+    EXPECT_EQ(sink->last.done, 6u);
+    EXPECT_EQ(sink->last.planned, 6u);
+    const auto req = server.Requests();
+    ASSERT_EQ(req.size(), 6u);
+    for (const CRecordedRequest& r : req) {
+        EXPECT_EQ(r.Header("User-Agent"), "Lexoria/1.0 (+https://github.com/fennimore/lexoria)");
+        EXPECT_NE(r.target.find("q=seo&hl=en&gl=us"), std::string::npos) << r.target;
+    }
+}
+
+TEST_F(LiveRunTest, GoogleCharsetsAreDecoded) {
+    Serve("/latin1", LiveFixture("google_latin1.json"), "text/javascript; charset=ISO-8859-1");
+    Serve("/cp1251", LiveFixture("google_cp1251.json"), "text/javascript; charset=windows-1251");
+    auto sink = std::make_shared<CRecordingSink>();
+    Run(Config({Source("Google", "/latin1"), Source("Google RU", "/cp1251")}, {"caf\xC3\xA9"}),
+        sink);
+    ASSERT_TRUE(Finished(sink));
+    ASSERT_EQ(sink->answers.size(), 2u);
+    for (const CLiveAnswer& a : sink->answers) {
+        const std::string first = a.suggestions.at(0);
+        EXPECT_EQ(first, a.source == 0 ? "caf\xC3\xA9 cr\xC3\xA8me"
+                                       : "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 "
+                                         "\xD1\x81\xD0\xB8\xD1\x82\xD0\xB8");
+    }
+    // The query went out as percent-encoded UTF-8 whatever the answer's charset.
+    EXPECT_NE(server.Requests().at(0).target.find("q=caf%C3%A9"), std::string::npos);
+}
+
+TEST_F(LiveRunTest, PacingKeepsEachSourcesRequestsApartOnTheServersClock) {
+    Serve("/a", LiveFixture("google.json"), "application/json");
+    Serve("/b", LiveFixture("bing.json"), "application/json");
+    auto sink = std::make_shared<CRecordingSink>();
+    CLiveRunConfig cfg =
+        Config({Source("A", "/a"), Source("B", "/b")}, {"seo", "seo a", "seo b", "seo c"});
+    cfg.interval = 150ms;
+    Run(std::move(cfg), sink);
+    ASSERT_TRUE(Finished(sink));
+    std::lock_guard lock(stampMutex);
+    for (const char* path : {"/a", "/b"}) {
+        const auto& t = stamps[path];
+        ASSERT_EQ(t.size(), 4u) << path;
+        for (size_t i = 1; i < t.size(); ++i)
+            EXPECT_GE(t[i] - t[i - 1], 150ms) << path << " request " << i;
+    }
+    // Sources run side by side: B's first request did not wait for A's queries.
+    EXPECT_LT(stamps["/b"][0] - stamps["/a"][0], 150ms);
+    EXPECT_GT(stamps["/b"][0] - stamps["/a"][0], -150ms);
+}
+
+TEST_F(LiveRunTest, RefusalPausesOnlyThatSourceAndShortRetryAfterIsWaitedOut) {
+    Serve("/ok", LiveFixture("google.json"), "application/json");
+    server.On("/429", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 429;
+        res.set_header("Retry-After", "3600");
+        res.set_content("slow down", "text/plain");
+    });
+    Serve("/403", "forbidden", "text/plain", 403);
+    Serve("/captcha", LiveFixture("captcha.html"), "text/html; charset=UTF-8");
+    std::atomic<int> shortCalls{0};
+    server.On("/short", [&](const httplib::Request&, httplib::Response& res) {
+        if (++shortCalls == 1) {
+            res.status = 429;
+            res.set_header("Retry-After", "1");
+            return;
+        }
+        res.set_content(LiveFixture("bing.json"), "application/json");
+    });
+    auto sink = std::make_shared<CRecordingSink>();
+    Run(Config({Source("Google", "/429"), Source("Bing", "/403"), Source("DuckDuckGo", "/captcha"),
+                Source("Wikipedia", "/ok"), Source("Amazon", "/short")},
+               {"seo", "seo a", "seo b"}),
+        sink);
+    ASSERT_TRUE(Finished(sink));
+    EXPECT_TRUE(sink->HasLine("Google paused: too many requests (HTTP 429)"));
+    EXPECT_TRUE(sink->HasLine("Bing paused: access refused (HTTP 403)"));
+    EXPECT_TRUE(sink->HasLine("DuckDuckGo paused: it asks for a captcha (unusual traffic)"));
+    EXPECT_TRUE(sink->HasLine("Amazon waits 1 s as asked (HTTP 429)"));
+    // Paused sources asked once; the others asked every query.
+    EXPECT_EQ(server.CountRequests("/429"), 1u);
+    EXPECT_EQ(server.CountRequests("/403"), 1u);
+    EXPECT_EQ(server.CountRequests("/captcha"), 1u);
+    EXPECT_EQ(server.CountRequests("/ok"), 3u);
+    EXPECT_EQ(server.CountRequests("/short"), 4u);
+    EXPECT_EQ(sink->answers.size(), 6u);
+    EXPECT_EQ(sink->last.done, sink->last.planned);
+}
+
+TEST_F(LiveRunTest, MalformedAndOversizedRepliesFailOnlyTheirQuery) {
+    server.On("/mixed", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::string q = req.get_param_value("q");
+        if (q == "seo")
+            res.set_content(LiveFixture("malformed.json"), "application/json");
+        else if (q == "seo a")
+            res.set_content(std::string(600 * 1024, '['), "application/json");
+        else if (q == "seo b")
+            res.set_content("[\"q\",[\"bad \xFF\"]]", "application/json");
+        else
+            res.set_content(LiveFixture("google.json"), "application/json");
+    });
+    auto sink = std::make_shared<CRecordingSink>();
+    Run(Config({Source("Google", "/mixed")}, {"seo", "seo a", "seo b", "seo c"}), sink);
+    ASSERT_TRUE(Finished(sink));
+    const Strings lines = sink->Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Google: \"seo\": malformed reply (not valid JSON)");
+    EXPECT_EQ(lines[1], "Google: \"seo a\": the answer is larger than 512 KB");
+    EXPECT_EQ(lines[2], "Google: \"seo b\": malformed reply (not valid JSON)");
+    ASSERT_EQ(sink->answers.size(), 1u);
+    EXPECT_EQ(sink->answers[0].query, "seo c");
+}
+
+TEST_F(LiveRunTest, ASilentSourceTimesOutWhileTheOthersFinish) {
+    Serve("/ok", LiveFixture("google.json"), "application/json");
+    server.On("/silent", [&](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content("[]", "application/json");
+    });
+    auto sink = std::make_shared<CRecordingSink>();
+    CLiveRunConfig cfg =
+        Config({Source("Google", "/ok"), Source("Bing", "/silent")}, {"seo", "seo a", "seo b"});
+    cfg.timeout = 400ms;
+    Run(std::move(cfg), sink);
+    ASSERT_TRUE(Finished(sink));
+    EXPECT_TRUE(sink->HasLine("Bing timed out: no answer within 400 ms")) << sink->Lines().size();
+    EXPECT_EQ(server.CountRequests("/silent"), 1u); // the rest of its queries were dropped
+    EXPECT_EQ(sink->answers.size(), 3u);
+    EXPECT_EQ(sink->last.planned, 4u);
+    EXPECT_EQ(sink->last.done, 4u);
+}
+
+TEST_F(LiveRunTest, BudgetCapsAndSecondLevelExpandsOnce) {
+    Serve("/a", LiveFixture("google.json"), "application/json");
+    auto sink = std::make_shared<CRecordingSink>();
+    CLiveRunConfig cfg = Config({Source("A", "/a")}, {"seo"});
+    cfg.secondLevel = true;
+    cfg.budget = 4;
+    auto run = Run(std::move(cfg), sink);
+    ASSERT_TRUE(Finished(sink));
+    // "seo" and then three of its four suggestions; the budget stops the fourth.
+    EXPECT_EQ(server.CountRequests("/a"), 4u);
+    Strings asked;
+    for (const CLiveAnswer& a : sink->answers)
+        asked.push_back(a.query);
+    EXPECT_EQ(asked, (Strings{"seo", "seo tools", "seo meaning", "seo course"}));
+
+    CLiveRun capped(Config({Source("A", "/a"), Source("B", "/a")}, {"1", "2", "3", "4"}), sink);
+    CLiveRunConfig c2 = Config({Source("A", "/a"), Source("B", "/a")}, {"1", "2", "3", "4"});
+    c2.budget = 5;
+    EXPECT_EQ(CLiveRun(c2, sink).Planned(), 5u);
+    EXPECT_EQ(capped.Planned(), 8u);
+}
+
+TEST_F(LiveRunTest, StoredAnswersServeWithoutARequestUnlessRefreshed) {
+    Serve("/a", LiveFixture("google.json"), "application/json");
+    CTempProgramFolder folder;
+    auto store = std::make_shared<CLiveStore>();
+    ASSERT_TRUE(store->Open(folder.PathOf(kLiveDatabaseName)));
+    auto runOnce = [&](bool refresh, std::time_t now) {
+        auto sink = std::make_shared<CRecordingSink>();
+        CLiveRunConfig cfg = Config({Source("A", "/a")}, {"seo"});
+        cfg.store = store;
+        cfg.runId = store->BeginRun("seo", "seo", "k", now);
+        cfg.refresh = refresh;
+        cfg.wallNow = [now] { return now; };
+        Run(std::move(cfg), sink);
+        EXPECT_TRUE(Finished(sink));
+        EXPECT_EQ(sink->answers.size(), 1u);
+        return sink->answers.empty() ? false : sink->answers[0].fromCache;
+    };
+    EXPECT_FALSE(runOnce(false, 100000));
+    EXPECT_EQ(server.CountRequests("/a"), 1u);
+    EXPECT_TRUE(runOnce(false, 100000 + 3600)); // an hour later: from the store
+    EXPECT_EQ(server.CountRequests("/a"), 1u);
+    EXPECT_FALSE(runOnce(true, 100000 + 3600)); // Refresh asks again
+    EXPECT_EQ(server.CountRequests("/a"), 2u);
+    EXPECT_FALSE(runOnce(false, 100000 + 3600 + 25 * 3600)); // older than a day
+    EXPECT_EQ(server.CountRequests("/a"), 3u);
+}
+
+TEST_F(LiveRunTest, AbortStopsTransfersAndReportsNothingMore) {
+    server.On("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content(LiveFixture("google.json"), "application/json");
+    });
+    auto sink = std::make_shared<CRecordingSink>();
+    CLiveRunConfig cfg = Config({Source("A", "/slow"), Source("B", "/slow")}, {"seo", "seo a"});
+    cfg.timeout = 60000ms;
+    auto run = Run(std::move(cfg), sink);
+    ASSERT_TRUE(WaitUntil([&] { return server.CountRequests("/slow") == 2; }));
+    run->Abort();
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return workers.Running() == 0; }, 5000ms));
+    EXPECT_EQ(sink->AnswerCount(), 0u);
+    EXPECT_EQ(sink->finished.load(), 0);
+    EXPECT_EQ(server.CountRequests("/slow"), 2u);
+}
