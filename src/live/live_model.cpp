@@ -162,5 +162,8 @@ bool CLiveFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& righ
     const QVariant l = left.data(Qt::UserRole), r = right.data(Qt::UserRole);
     if (left.column() == kColPosition)
         return l.toInt() < r.toInt();
-    return QString::localeAwareCompare(l.toString(), r.toString()) < 0;
+    // Keywords differ mostly in case from one service to the next: case decides last.
+    const QString a = l.toString(), b = r.toString();
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : QString::localeAwareCompare(a, b) < 0;
 }

@@ -68,6 +68,10 @@ void CLiveRun::Line(const std::string& line) {
 }
 
 void CLiveRun::ReportProgress() {
+    // Counted and reported under the sink's lock, so a later count never arrives first.
+    std::lock_guard sinkLock(m_sinkMutex);
+    if (m_bAbort)
+        return;
     CLiveProgress p;
     {
         std::lock_guard lock(m_mutex);
@@ -78,9 +82,7 @@ void CLiveRun::ReportProgress() {
             remaining.push_back(q.size());
         p.left = m_pacer.TimeLeft(remaining, m_config.steadyNow());
     }
-    std::lock_guard lock(m_sinkMutex);
-    if (!m_bAbort)
-        m_sink->OnProgress(p);
+    m_sink->OnProgress(p);
 }
 
 void CLiveRun::Deliver(size_t source, const std::string& query,

@@ -1,0 +1,402 @@
+// The Live tab in the real main window, end to end against the fixture server.
+#include "app/sheet.h"
+#include "live/live_page.h"
+#include "live/live_store.h"
+#include "live_test_data.h"
+#include "platform/data_folder.h"
+#include "platform/settings_store.h"
+#include "platform/worker_set.h"
+#include "resources/endpoints.h"
+#include "support/fixture_server.h"
+#include "support/gate.h"
+#include "support/scripted_prompter.h"
+#include "support/test_env.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const char* const kKeys[] = {"google", "youtube", "bing", "duckduckgo", "wikipedia", "amazon"};
+
+struct LivePageTest : ::testing::Test {
+    CGate gate; // outlives the server's handler threads
+    CTempProgramFolder folder;
+    CScriptedPrompter prompter;
+    CFixtureServer server;
+    std::unique_ptr<CSheet> sheet;
+    // What each path answers, by query; "*" for any query.
+    std::mutex mutex;
+    std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> replies;
+
+    void SetUp() override {
+        SetPrompter(&prompter);
+        Profile().WriteProfileInt("Settings", "First Time", 0);
+        Profile().WriteProfileInt("Live", "Privacy Notice Shown", 1);
+        Profile().WriteProfileInt("Live", "Interval ms", 0);
+        std::string ini = "[live]\n";
+        for (const char* key : kKeys)
+            ini += std::string(key) + " = " + server.BaseUrl() + "/" + key +
+                   "?q={q}&hl={lang}&gl={country}\n";
+        folder.WriteFile("endpoints.ini", ini);
+        ReloadEndpoints();
+        server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
+            std::pair<std::string, std::string> r;
+            {
+                std::lock_guard lock(mutex);
+                auto& byQuery = replies[req.path.substr(1)];
+                auto it = byQuery.find(req.get_param_value("q"));
+                if (it == byQuery.end())
+                    it = byQuery.find("*");
+                if (it == byQuery.end()) {
+                    res.set_content("[\"\",[]]", "application/json");
+                    return;
+                }
+                r = it->second;
+            }
+            res.set_content(r.first, r.second);
+        });
+    }
+    void TearDown() override {
+        gate.Open();
+        sheet.reset();
+        AppWorkers().StopAndJoinAll();
+        folder.WriteFile("endpoints.ini", "");
+        ReloadEndpoints();
+        SetPrompter(nullptr);
+    }
+    void Reply(const std::string& key, const std::string& query, const std::string& body,
+               const std::string& type = "application/json") {
+        std::lock_guard lock(mutex);
+        replies[key][query] = {body, type};
+    }
+    CLivePage& Open() {
+        sheet = std::make_unique<CSheet>();
+        sheet->show();
+        ProcessEvents();
+        EXPECT_TRUE(sheet->SetActivePage(&sheet->m_live));
+        return sheet->m_live;
+    }
+    template <class W> W* Ctl(CLivePage& page, int id) {
+        return page.findChild<W*>(QString::number(id));
+    }
+    void Choose(CLivePage& page, const std::vector<std::string>& keys) {
+        for (size_t i = 0; i < page.Sources().size(); ++i) {
+            const bool on =
+                std::find(keys.begin(), keys.end(), page.Sources()[i].key) != keys.end();
+            Ctl<QCheckBox>(page, IDC_LIVE_SOURCE_FIRST + static_cast<int>(i))->setChecked(on);
+        }
+    }
+    void SetExpansion(CLivePage& page, const char* mode) {
+        auto* box = Ctl<QComboBox>(page, IDC_LIVE_EXPANSION);
+        box->setCurrentIndex(box->findData(QString::fromLatin1(mode)));
+    }
+    bool Go(CLivePage& page, const std::string& seed) {
+        Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText(QString::fromStdString(seed));
+        Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+        return WaitUntil([&] { return !page.IsRunning(); });
+    }
+    static std::string GoText(CLivePage& page) {
+        return page.findChild<QPushButton*>(QString::number(IDC_LIVE_GO))->text().toStdString();
+    }
+    static Strings Column(CLivePage& page, int column) {
+        Strings out;
+        for (int i = 0; i < page.Proxy().rowCount(); ++i)
+            out.push_back(page.Proxy().index(i, column).data().toString().toStdString());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(LivePageTest, SixSourcesFillOneMergedListAndCopyReachesANeverOpenedPad) {
+    Reply("google", "*", LiveFixture("google.json"), "text/javascript; charset=UTF-8");
+    Reply("youtube", "*", LiveFixture("youtube.json"));
+    Reply("bing", "*", LiveFixture("bing.json"));
+    Reply("duckduckgo", "*", LiveFixture("duckduckgo.json"));
+    Reply("wikipedia", "*", LiveFixture("wikipedia.json"));
+    Reply("amazon", "*", LiveFixture("amazon.json"));
+    CLivePage& page = Open();
+    ASSERT_EQ(page.Sources().size(), 6u);
+    // Enter on the tab is Go, as on the other lookup tabs.
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
+    QTest::keyClick(Ctl<QComboBox>(page, IDC_LIVE_SEED), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 6 && !page.IsRunning(); }));
+    EXPECT_EQ(GoText(page), "Go!");
+    const Strings keywords = Column(page, kColKeyword);
+    // 4 + 3 + 3 + 3 + 3 + 3 suggestions; "seo tools" (4 sources), "seo meaning" (2) and
+    // "SEO" / "seo" merge.
+    EXPECT_EQ(keywords.size(), 13u);
+    const auto tools = std::find(keywords.begin(), keywords.end(), "seo tools");
+    ASSERT_NE(tools, keywords.end());
+    const int row = static_cast<int>(tools - keywords.begin());
+    EXPECT_EQ(page.Proxy().index(row, kColSources).data().toString().toStdString(),
+              "Google; YouTube; Bing; Amazon");
+    EXPECT_EQ(page.Proxy().index(row, kColPosition).data().toInt(), 1);
+    EXPECT_EQ(page.Proxy().index(row, kColQuery).data().toString().toStdString(), "seo");
+    EXPECT_EQ(page.SummaryText(), "13 keywords");
+    EXPECT_EQ(page.ProgressText(), "6 of 6 queries");
+    EXPECT_TRUE(page.Messages().empty()) << page.Messages();
+
+    ASSERT_FALSE(sheet->m_kpad.IsCreated());
+    page.RunCommand(ID_LIVE_COPY_ALL_KPAD);
+    EXPECT_TRUE(sheet->m_kpad.IsCreated());
+    EXPECT_EQ(sheet->GetActivePage(), &page);
+    EXPECT_EQ(sheet->m_kpad.m_words.size(), 13u);
+    page.List()->selectRow(row);
+    sheet->m_kpad.m_words.clear();
+    page.RunCommand(ID_LIVE_COPY_KPAD);
+    EXPECT_EQ(sheet->m_kpad.m_words, Strings{"seo tools"});
+    EXPECT_EQ(Profile().GetProfileString("Live", "1", ""), "seo");
+}
+
+TEST_F(LivePageTest, PrivacyNoticeOnceAndSourcesRemembered) {
+    Profile().WriteProfileInt("Live", "Privacy Notice Shown", 0);
+    Reply("bing", "*", LiveFixture("bing.json"));
+    CLivePage& page = Open();
+    Choose(page, {"bing", "wikipedia"});
+    prompter.QueueAnswer(IDNO);
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
+    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_NE(prompter.m_messages[0].find("Bing, Wikipedia"), std::string::npos);
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_EQ(server.Requests().size(), 0u);
+    EXPECT_EQ(Profile().GetProfileInt("Live", "Privacy Notice Shown", 0), 0);
+    prompter.QueueAnswer(IDYES);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(prompter.m_messages.size(), 2u);
+    EXPECT_EQ(Profile().GetProfileInt("Live", "Privacy Notice Shown", 0), 1);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(prompter.m_messages.size(), 2u); // once only
+    EXPECT_EQ(Profile().GetProfileString("Live", "Sources", ""), "bing,wikipedia");
+}
+
+TEST_F(LivePageTest, AzExpansionWithinTheBudget) {
+    Profile().WriteProfileInt("Live", "Budget", 10);
+    Reply("google", "*", LiveFixture("google.json"));
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "az");
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
+    EXPECT_EQ(Ctl<QLabel>(page, IDC_LIVE_PLANNED)->text().toStdString(), "10 queries planned");
+    ASSERT_TRUE(Go(page, "seo"));
+    Strings asked;
+    for (const CRecordedRequest& r : server.Requests())
+        asked.push_back(
+            r.target.substr(r.target.find("q=") + 2, r.target.find('&') - r.target.find("q=") - 2));
+    EXPECT_EQ(asked, (Strings{"seo", "seo%20a", "seo%20b", "seo%20c", "seo%20d", "seo%20e",
+                              "seo%20f", "seo%20g", "seo%20h", "seo%20i"}));
+    EXPECT_EQ(page.ProgressText(), "10 of 10 queries");
+    EXPECT_EQ(Profile().GetProfileString("Live", "Expansion", ""), "az");
+}
+
+TEST_F(LivePageTest, AbortKeepsTheRowsAndNoLateRowArrives) {
+    Reply("google", "seo", LiveFixture("google.json"));
+    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("q") == "seo") {
+            res.set_content(LiveFixture("google.json"), "application/json");
+            return;
+        }
+        gate.Wait();
+        res.set_content(LiveFixture("bing.json"), "application/json");
+    });
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "az");
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
+    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
+    EXPECT_EQ(GoText(page), "Abort!");
+    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    EXPECT_EQ(GoText(page), "Go!");
+    gate.Open(); // the answer in flight arrives now, too late
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_EQ(page.Proxy().rowCount(), 4);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_NE(page.Messages().find("Aborted"), std::string::npos);
+}
+
+TEST_F(LivePageTest, FilterIncludesAndExcludesWords) {
+    Reply("google", "*",
+          "[\"seo\",[\"seo tools\",\"free seo tools\",\"seo course\",\"SEO Tools pro\"]]");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo"));
+    auto* filter = Ctl<QLineEdit>(page, IDC_LIVE_FILTER);
+    struct Case {
+        const char* text;
+        Strings want;
+    } cases[] = {{"", {"seo tools", "free seo tools", "seo course", "SEO Tools pro"}},
+                 {"TOOLS", {"seo tools", "free seo tools", "SEO Tools pro"}},
+                 {"tools -free", {"seo tools", "SEO Tools pro"}},
+                 {"-tools", {"seo course"}},
+                 {"seo pro", {"SEO Tools pro"}}};
+    for (const Case& c : cases) {
+        filter->setText(c.text);
+        EXPECT_EQ(Column(page, kColKeyword), c.want) << c.text;
+    }
+    filter->setText("-tools");
+    EXPECT_EQ(page.SummaryText(), "4 keywords (1 shown)");
+    // Sorting by a column.
+    filter->clear();
+    page.List()->sortByColumn(kColKeyword, Qt::AscendingOrder);
+    EXPECT_EQ(Column(page, kColKeyword),
+              (Strings{"free seo tools", "seo course", "seo tools", "SEO Tools pro"}));
+}
+
+TEST_F(LivePageTest, NewAndGoneAcrossRunsCacheAndRefresh) {
+    Reply("google", "*", "[\"seo\",[\"seo tools\",\"seo meaning\",\"seo course\"]]");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(page.SummaryText(), "3 keywords");
+    EXPECT_EQ(server.Requests().size(), 1u);
+
+    // Within a day the same query is served from the history without a request.
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(Column(page, kColKeyword).size(), 3u);
+    EXPECT_EQ(page.SummaryText().substr(0, 32), "3 keywords, 0 new, 0 gone since ");
+
+    // Refresh asks again; the service's list has changed meanwhile.
+    Reply("google", "*", "[\"seo\",[\"SEO Tools\",\"seo expert\",\"seo course\",\"seo jobs\"]]");
+    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(Column(page, kColNew), (Strings{"", "new", "", "new"}));
+    EXPECT_EQ(page.SummaryText().substr(0, 32), "4 keywords, 2 new, 1 gone since ");
+    Ctl<QCheckBox>(page, IDC_LIVE_SHOW_GONE)->setChecked(true);
+    EXPECT_EQ(Column(page, kColKeyword),
+              (Strings{"SEO Tools", "seo expert", "seo course", "seo jobs", "seo meaning"}));
+    EXPECT_EQ(Column(page, kColNew).back(), "gone");
+    // Other settings are another comparison: nothing to compare with yet.
+    Ctl<QCheckBox>(page, IDC_LIVE_SHOW_GONE)->setChecked(false);
+    Ctl<QLineEdit>(page, IDC_LIVE_LANG)->setText("de");
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(page.SummaryText(), "4 keywords");
+    EXPECT_NE(server.Requests().back().target.find("hl=de"), std::string::npos);
+}
+
+TEST_F(LivePageTest, CsvExportOfNastyKeywords) {
+    Reply("google", "*",
+          "[\"x\",[\"say \\\"hi\\\"\",\"a,b\",\"=1+2\",\"caf\xC3\xA9\",\"-rm\",\"@home\"]]");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "x"));
+    const std::string path = folder.PathOf("out.csv");
+    prompter.onModal = [&](QDialog& dlg) {
+        auto* fd = qobject_cast<QFileDialog*>(&dlg);
+        EXPECT_NE(fd, nullptr);
+        if (fd)
+            fd->selectFile(QString::fromStdString(path));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    page.RunCommand(ID_LIVE_EXPORT_CSV);
+    EXPECT_EQ(folder.ReadFile("out.csv"), "keyword,sources,best_position,query,new\r\n"
+                                          "\"say \"\"hi\"\"\",Google,1,x,0\r\n"
+                                          "\"a,b\",Google,2,x,0\r\n"
+                                          "'=1+2,Google,3,x,0\r\n"
+                                          "caf\xC3\xA9,Google,4,x,0\r\n"
+                                          "'-rm,Google,5,x,0\r\n"
+                                          "'@home,Google,6,x,0\r\n");
+    // A folder that cannot take the file: said so, nothing left behind.
+    EXPECT_FALSE(page.ExportCsv(folder.PathOf("missing/dir/out.csv")));
+    ASSERT_FALSE(prompter.m_messages.empty());
+    EXPECT_NE(prompter.m_messages.back().find("could not be saved"), std::string::npos);
+}
+
+TEST_F(LivePageTest, BadRepliesEndInAnErrorLineEachAndTheWindowStaysResponsive) {
+    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
+        const std::string q = req.get_param_value("q");
+        if (q == "seo") { // 100 MB, made as it is sent
+            res.set_content_provider(100u * 1024 * 1024, "application/json",
+                                     [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         const std::string chunk(std::min<size_t>(length, 65536),
+                                                                 offset == 0 ? '[' : ' ');
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+        } else if (q == "seo a") {
+            res.set_content(std::string(100000, '[') + std::string(100000, ']'),
+                            "application/json");
+        } else if (q == "seo b") {
+            res.set_content("[\"seo\",[\"bad \xC3\x28 utf\"]]", "application/json");
+        } else if (q == "seo c") {
+            res.set_content(std::string("[\"seo\",[\"nul\0\"]]", 16), "application/json");
+        } else {
+            res.set_content(LiveFixture("google.json"), "application/json");
+        }
+    });
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "az");
+    Profile().WriteProfileInt("Live", "Budget", 5);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_GT(ticks, 0); // the event loop kept running
+    const std::string m = page.Messages();
+    EXPECT_NE(m.find("Google: \"seo\": the answer is larger than 512 KB"), std::string::npos) << m;
+    EXPECT_NE(m.find("Google: \"seo a\": malformed reply (nested too deeply)"), std::string::npos);
+    EXPECT_NE(m.find("Google: \"seo b\": malformed reply (not valid JSON)"), std::string::npos);
+    EXPECT_NE(m.find("Google: \"seo c\": malformed reply"), std::string::npos);
+    EXPECT_EQ(Column(page, kColKeyword).size(), 4u); // "seo d" answered
+}
+
+TEST_F(LivePageTest, DoubleClickLooksTheKeywordUp) {
+    Reply("google", "*", LiveFixture("google.json"));
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo"));
+    const QModelIndex second = page.Proxy().index(1, 0);
+    emit page.List()->doubleClicked(second);
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 2 && !page.IsRunning(); }));
+    EXPECT_NE(server.Requests().back().target.find("q=seo%20meaning"), std::string::npos);
+    EXPECT_EQ(Profile().GetProfileString("Live", "1", ""), "seo meaning");
+    EXPECT_EQ(Profile().GetProfileString("Live", "2", ""), "seo");
+}
+
+TEST_F(LivePageTest, DamagedHistoryIsReportedAndTheTabStillWorks) {
+    const std::string junk = "not a database at all\n" + std::string(4096, 'z');
+    folder.WriteFile(kLiveDatabaseName, junk);
+    Reply("google", "*", LiveFixture("google.json"));
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_NE(page.Messages().find("cannot be used"), std::string::npos) << page.Messages();
+    EXPECT_EQ(Column(page, kColKeyword).size(), 4u);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(server.Requests().size(), 2u); // no cache without history
+    EXPECT_EQ(folder.ReadFile(kLiveDatabaseName), junk);
+}
+
+TEST_F(LivePageTest, ClosingTheWindowDuringARunReturnsPromptly) {
+    server.Fallback([this](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content("[\"\",[]]", "application/json");
+    });
+    CLivePage& page = Open();
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
+    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 6; }));
+    sheet->OnCommand(IDCANCEL);
+    EXPECT_EQ(AppWorkers().Running(), 0u);
+    EXPECT_FALSE(gate.IsOpen());
+}
