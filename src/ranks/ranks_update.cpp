@@ -46,7 +46,7 @@ private:
     int m_fd = -1;
 };
 
-// Progress at most every 100 ms (and always the last).
+// Progress at most every 100 ms, but always the first of a list or a phase.
 class CThrottle {
 public:
     explicit CThrottle(const std::function<void(const CUpdateProgress&)>& fn) : m_fn(fn) {}
@@ -54,15 +54,20 @@ public:
         if (!m_fn)
             return;
         const auto now = Clock::now();
-        if (!force && now - m_last < std::chrono::milliseconds(100))
+        const bool fresh = p.list != m_list || p.importing != m_bImporting;
+        if (!force && !fresh && now - m_last < std::chrono::milliseconds(100))
             return;
         m_last = now;
+        m_list = p.list;
+        m_bImporting = p.importing;
         m_fn(p);
     }
 
 private:
     const std::function<void(const CUpdateProgress&)>& m_fn;
     Clock::time_point m_last{};
+    EList m_list = EList::Tranco;
+    bool m_bImporting = true; // so the first report of all passes
 };
 
 std::string DownloadFailure(const CWebResponse& r, uint64_t limit) {

@@ -1,0 +1,45 @@
+#pragma once
+// CRanksModel: the result list of the "Ranks" tab, one row per site typed. UI thread only.
+// Sorting keeps "not in list" below every figure whichever way a column is sorted.
+#include "ranks/ranks_lookup.h"
+
+#include <QAbstractTableModel>
+
+#include <string>
+#include <vector>
+
+class CRanksModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        kSite,
+        kDomain,
+        kTrancoRank,
+        kChange,
+        kMajesticRank,
+        kRefSubnets,
+        kRefIps,
+        kColumns
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetRows(std::vector<CSiteFigures> rows);
+    const std::vector<CSiteFigures>& Rows() const { return m_rows; }
+
+    // Cell texts as shown, exported and copied.
+    static std::string HeaderText(int column);
+    std::string CellText(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    std::vector<CSiteFigures> m_rows;
+    int m_nSortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
