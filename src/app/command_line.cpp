@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "ranks/ranks_cli.h"
 #include "resources/cobrand.h"
 
 #include <QCommandLineParser>
@@ -21,7 +22,10 @@ void Print(std::FILE* to, const QString& text) {
 const std::vector<CHeadlessCommand>& HeadlessCommands() {
     // A new display-less command is two lines: the include of its function above, and its
     // entry here, e.g. {"update-lists", "Update the top-site lists and exit.", &UpdateLists}.
-    static const std::vector<CHeadlessCommand> commands = {};
+    static const std::vector<CHeadlessCommand> commands = {
+        {"update-lists", "Download the top-site lists of the Ranks tab into its database and exit.",
+         &UpdateListsCommand},
+    };
     return commands;
 }
 
