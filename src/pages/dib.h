@@ -22,9 +22,9 @@ struct CDibInfo {
     uint32_t masks[3] = {0, 0, 0};
 };
 
-// The largest picture accepted, in pixels (2048 x 2048, far beyond any decoration); bigger
-// headers are taken as damaged.
-inline constexpr int64_t kMaxDibPixels = int64_t(1) << 22;
+// The largest picture accepted, in pixels (1024 x 1024, more than the whole window; the
+// decorations are button-sized); bigger headers are taken as damaged.
+inline constexpr int64_t kMaxDibPixels = int64_t(1) << 20;
 
 // Reads the header and the colour table from the start of p. On success, headerBytes is where
 // the pixel data begin. Only what the program can draw is accepted: 1, 4, 8, 16, 24 and 32

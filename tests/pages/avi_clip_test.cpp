@@ -99,7 +99,7 @@ TEST(AviClip, RefusesWhatIsNotAPlayableClip) {
     compressed[good.find("strf") + 8 + 16] = 'X'; // an unknown compression in its format
     // Far more frame memory than any decoration could need: each frame changes a pixel.
     std::vector<std::string> many;
-    for (char v = 1; v <= 5; ++v)
+    for (char v = 1; v <= 17; ++v)
         many.push_back(std::string{'\x01', v, '\x00', '\x01'});
     const struct {
         const char* name;
@@ -110,7 +110,7 @@ TEST(AviClip, RefusesWhatIsNotAPlayableClip) {
         {"not an AVI", wave},
         {"no frames", noFrames},
         {"unknown compression", compressed},
-        {"too much frame memory", AviFile(2048, 2048, 8, 1, {0}, many)},
+        {"too much frame memory", AviFile(1024, 1024, 8, 1, {0}, many)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

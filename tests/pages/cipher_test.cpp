@@ -3,9 +3,15 @@
 #include "pages/about.h"
 #include "resources/cobrand.h"
 
+#include "support/test_env.h"
+
+#include <QProcess>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <regex>
 
 namespace {
 
@@ -159,6 +165,92 @@ TEST(StoredTexts, DecipherWithTheBuildKey) {
     ASSERT_EQ(SiteBaseBlock(2).length, 24u);
     EXPECT_EQ(SiteLink("more"), "http://lexoria.example/go.php?product=lxw&page=more");
     EXPECT_EQ(SiteLink("partner"), "http://lexoria.example/go.php?product=lxw&page=partner");
+}
+
+const char kSiteBase1[] = "http://lexoria.example/";
+const char kSiteBase2[] = "go.php?product=";
+const char kNoticeLine[] = "Lexoria 1.0 - keyword research for site owners";
+
+std::string Block(const CStoredBlock& b) {
+    return std::string(reinterpret_cast<const char*>(b.data), b.length);
+}
+
+TEST(StoredTexts, AreTheTextsEncipheredWithTheBuildKey) {
+    EXPECT_EQ(Block(SiteBaseBlock(1)), EncipherText(kSiteBase1, ProgramCipherKey(), 24));
+    EXPECT_EQ(Block(SiteBaseBlock(2)), EncipherText(kSiteBase2, ProgramCipherKey(), 24));
+    EXPECT_EQ(Block(NoticeLineBlock()), EncipherText(kNoticeLine, ProgramCipherKey(), 72));
+}
+
+TEST(StoredTexts, DefaultKeyGivesTheKnownBlocks) {
+    if (ProgramCipherKey() != "Qz4kLw9v")
+        GTEST_SKIP() << "built with another key";
+    EXPECT_EQ(ToHex(Block(SiteBaseBlock(1))), "2BC4659DB1CBD22C8C17421DE52227AE1FB6E9A4EF0B79ED");
+    EXPECT_EQ(ToHex(Block(SiteBaseBlock(2))), "74A043A027250D18EE442E08CB452E6EAAF763AA875443CF");
+    EXPECT_EQ(ToHex(Block(NoticeLineBlock())),
+              "DD0D6C2AD0FF4E74E59255DB5C63D84A28AF9C9F40A92C0775B7CCCF9AF0EA3629C57F54464AFBE0"
+              "326E1DB33BE05EBEAAF763AA875443CFAAF763AA875443CFAAF763AA875443CF");
+}
+
+// Runs the build-time tool; the generated arrays by name, as bytes.
+std::map<std::string, std::string> Generate(const CTempProgramFolder& folder,
+                                            const QStringList& args, int& exitCode) {
+    QProcess tool;
+    tool.start(QStringLiteral(LEXORIA_MAKE_STORED_BLOCKS),
+               QStringList{QString::fromStdString(folder.PathOf("blocks.cpp"))} + args);
+    EXPECT_TRUE(tool.waitForFinished(30000));
+    exitCode = tool.exitCode();
+    std::map<std::string, std::string> arrays;
+    if (!folder.Exists("blocks.cpp"))
+        return arrays;
+    const std::string source = folder.ReadFile("blocks.cpp");
+    const std::regex array(R"(const unsigned char (\w+)\[\d+\] = \{([^}]*)\};)");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), array);
+         it != std::sregex_iterator(); ++it) {
+        std::string bytes;
+        const std::string body = (*it)[2];
+        const std::regex hex("0x([0-9a-f]{2})");
+        for (auto h = std::sregex_iterator(body.begin(), body.end(), hex);
+             h != std::sregex_iterator(); ++h)
+            bytes += static_cast<char>(std::stoi((*h)[1], nullptr, 16));
+        arrays[(*it)[1]] = bytes;
+    }
+    return arrays;
+}
+
+TEST(StoredTexts, AnyKeyMakesBlocksThatDecipherToTheTexts) {
+    for (const std::string key : {"Qz4kLw9v", "x", "a much longer key of the build, 40 bytes"}) {
+        SCOPED_TRACE(key);
+        CTempProgramFolder folder;
+        int exitCode = -1;
+        auto arrays = Generate(
+            folder, {QString::fromStdString(key), kSiteBase1, kSiteBase2, kNoticeLine}, exitCode);
+        ASSERT_EQ(exitCode, 0);
+        ASSERT_EQ(arrays.size(), 3u);
+        auto text = [&](const char* name) {
+            const std::string& b = arrays[name];
+            return DecipherText(reinterpret_cast<const unsigned char*>(b.data()), b.size(), key);
+        };
+        EXPECT_EQ(arrays["kStoredSiteBase1"].size(), 24u);
+        EXPECT_EQ(arrays["kStoredNoticeLine"].size(), 72u);
+        EXPECT_EQ(text("kStoredSiteBase1"), kSiteBase1);
+        EXPECT_EQ(text("kStoredSiteBase2"), kSiteBase2);
+        EXPECT_EQ(text("kStoredNoticeLine"), kNoticeLine);
+        if (key == ProgramCipherKey()) {
+            EXPECT_EQ(arrays["kStoredSiteBase1"], Block(SiteBaseBlock(1)));
+            EXPECT_EQ(arrays["kStoredNoticeLine"], Block(NoticeLineBlock()));
+        }
+    }
+}
+
+TEST(StoredTexts, ToolRefusesTextsThatDoNotFit) {
+    CTempProgramFolder folder;
+    int exitCode = 0;
+    Generate(folder, {"key", QString(25, 'a'), kSiteBase2, kNoticeLine}, exitCode);
+    EXPECT_NE(exitCode, 0);
+    EXPECT_FALSE(folder.Exists("blocks.cpp"));
+    Generate(folder, {"", kSiteBase1, kSiteBase2, kNoticeLine}, exitCode);
+    EXPECT_NE(exitCode, 0);
+    EXPECT_FALSE(folder.Exists("blocks.cpp"));
 }
 
 } // namespace
