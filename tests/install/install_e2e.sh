@@ -81,6 +81,12 @@ else
 fi
 user_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$work/run"
           LC_ALL=C.UTF-8 XDG_DATA_DIRS="$share:/usr/share")
+# A sanitizer build reads its suppressions as that user too: give it a copy it can read.
+if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
+  chmod 644 "$work/lsan.supp"
+  user_env+=(LSAN_OPTIONS="${LSAN_OPTIONS//${BASH_REMATCH[1]}/$work/lsan.supp}")
+fi
 lexoria=("${as_user[@]}" "${user_env[@]}" "$prefix/bin/lexoria")
 "${as_user[@]}" test -w "$prefix/bin" && fail "the prefix is writable for the test user"
 
