@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -48,7 +49,9 @@ TEST(DataFolderFiles, EveryTabWritesAndReadsItsFileInTheDataFolder) {
                                             CacheFileName("Teoma"),
                                             "LinkPop.lnp",
                                             "mywords.txt",
-                                            "zedizova.psy"};
+                                            "zedizova.psy",
+                                            "ranks.sqlite",
+                                            "ranks-sites.txt"};
     {
         CSheet sheet;
         sheet.show();
@@ -60,6 +63,12 @@ TEST(DataFolderFiles, EveryTabWritesAndReadsItsFileInTheDataFolder) {
         sheet.m_kpad.AddWord("important keyword");
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_sitePop)); // leaving the pad writes its file
         sheet.m_sitePop.AddOrUpdateSite("example.org", 5, 7, false);
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_ranks));
+        auto* sites = sheet.m_ranks.findChild<QPlainTextEdit*>(QStringLiteral("1002"));
+        ASSERT_NE(sites, nullptr);
+        sites->setPlainText(QStringLiteral("example.com"));
+        sheet.m_ranks.PostCommand(IDC_GO);
+        ProcessEvents();
         sheet.OnCommand(ID_EXIT);
         ASSERT_TRUE(WaitUntil([&] { return !sheet.isVisible(); }));
     }
@@ -79,6 +88,10 @@ TEST(DataFolderFiles, EveryTabWritesAndReadsItsFileInTheDataFolder) {
         EXPECT_EQ(sheet.m_kpad.m_words, std::vector<std::string>{"important keyword"});
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_sitePop));
         EXPECT_EQ(SiteNames(sheet), std::vector<std::string>{"example.org"});
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_ranks));
+        auto* sites = sheet.m_ranks.findChild<QPlainTextEdit*>(QStringLiteral("1002"));
+        ASSERT_NE(sites, nullptr);
+        EXPECT_EQ(sites->toPlainText().toStdString(), "example.com");
         sheet.OnCommand(ID_EXIT);
         ASSERT_TRUE(WaitUntil([&] { return !sheet.isVisible(); }));
     }
