@@ -369,8 +369,12 @@ void CKeywordPage::OnWipeCache() {
     m_cache.Wipe();
     auto access = ProfileAccess();
     WipeSeedHistory(access, m_strSourceName);
+    // The tab's own list is now empty. With one list for all tabs the shared entries stay, and
+    // the box must hold them: the next Go writes the box back and would otherwise replace them.
+    LoadHistory();
     if (QComboBox* seed = SeedBox()) {
         const QSignalBlocker block(seed);
-        seed->clear();
+        seed->clearEditText();
+        m_strSeed.clear();
     }
 }

@@ -348,6 +348,29 @@ TEST_F(KeywordPage, SharedListReachesOtherTabsOnTheirNextActivation) {
     EXPECT_EQ(tabs->teoma.SeedBox()->count(), 0);
 }
 
+// Wiping clears the tab's own list only: with the shared list on, the next Go adds to the
+// shared entries instead of replacing them with the one new seed.
+TEST_F(KeywordPage, WipeWithTheSharedListOnKeepsTheSharedEntries) {
+    Profile().WriteProfileInt("Settings", "Shared DDL", 1);
+    CRecordingPage& page = tabs->teoma;
+    sheet->SetActivePage(&page);
+    for (const char* seed : {"s3", "s2", "s1"}) {
+        Go(page, seed);
+        ASSERT_TRUE(WaitIdle(page));
+    }
+    ASSERT_EQ(Profile().GetProfileInt("Shared List", "Count", 0), 3);
+    prompter.QueueAnswer(IDYES);
+    page.OnCommand(1016);
+    EXPECT_EQ(Profile().GetProfileInt("Teoma", "Count", -1), 0);
+    EXPECT_EQ(page.SeedBox()->count(), 3);
+    EXPECT_EQ(page.SeedBox()->currentText(), "");
+    Go(page, "t1");
+    ASSERT_TRUE(WaitIdle(page));
+    EXPECT_EQ(Profile().GetProfileInt("Shared List", "Count", 0), 4);
+    EXPECT_EQ(Profile().GetProfileString("Shared List", "1", ""), "t1");
+    EXPECT_EQ(Profile().GetProfileString("Shared List", "4", ""), "s3");
+}
+
 TEST_F(KeywordPage, StatusTextsShowInTheStatusLine) {
     CKeywordPage& page = tabs->lycos;
     sheet->SetActivePage(&page);
