@@ -1,15 +1,79 @@
 #include "controls/launch_url.h"
 
+#include "platform/worker_set.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace {
 
-// Long enough for a desktop opener to refuse (it answers within a few hundred milliseconds when
-// nothing handles web pages), short enough not to freeze the window on every click; an opener
-// still running then is taken to be showing the page (a plain one runs the browser itself).
-constexpr std::chrono::milliseconds kOpenerWait(750);
+// The opener's exit status is its verdict. It usually comes within a second; an opener still
+// running after this is taken to be showing the page (a plain one runs the browser itself and
+// stays until the browser ends).
+constexpr std::chrono::milliseconds kOpenerVerdictWait(5000);
+
+struct LaunchRequest {
+    std::string strUrl;
+    bool bHasContext = false;
+    QPointer<QObject> context;
+    std::function<void(int)> done;
+};
+
+// One worker at a time opens the queued URLs in order, so links open in the order clicked.
+struct LaunchQueue {
+    std::mutex mutex;
+    std::deque<LaunchRequest> requests;
+    bool bDraining = false;
+};
+
+LaunchQueue& Queue() {
+    static LaunchQueue queue;
+    return queue;
+}
+
+void Report(LaunchRequest& request, int nResult) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!request.done || !app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [bHasContext = request.bHasContext, context = std::move(request.context),
+         done = std::move(request.done), nResult] {
+            if (bHasContext && !context)
+                return;
+            done(nResult);
+        },
+        Qt::QueuedConnection);
+}
+
+void DrainQueue(const std::atomic<bool>& stop) {
+    LaunchQueue& queue = Queue();
+    for (;;) {
+        LaunchRequest request;
+        {
+            std::lock_guard lock(queue.mutex);
+            if (stop)
+                queue.requests.clear(); // the program is ending
+            if (queue.requests.empty()) {
+                queue.bDraining = false;
+                return;
+            }
+            request = std::move(queue.requests.front());
+            queue.requests.pop_front();
+        }
+        const int nResult = LaunchUrlAndWait(request.strUrl, &stop);
+        if (!stop)
+            Report(request, nResult);
+    }
+}
 
 constexpr const char* kPlaceholders[] = {"%1", "%u", "%U", "%f", "%F"};
 
@@ -93,8 +157,23 @@ std::vector<std::string> BrowserArgv(const std::string& strRegistered, const std
     return argv;
 }
 
-int LaunchUrl(const std::string& strUrl, int /*nShowCmd*/) {
-    const int nShell = LaunchCodeFor(RunProgram({"xdg-open", strUrl}, kOpenerWait));
+void LaunchUrl(const std::string& strUrl, int /*nShowCmd*/, QObject* context,
+               std::function<void(int)> done) {
+    LaunchQueue& queue = Queue();
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.requests.push_back(
+            LaunchRequest{strUrl, context != nullptr, QPointer<QObject>(context), std::move(done)});
+        if (queue.bDraining)
+            return;
+        queue.bDraining = true;
+    }
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    AppWorkers().Start([stop] { DrainQueue(*stop); }, [stop] { *stop = true; });
+}
+
+int LaunchUrlAndWait(const std::string& strUrl, const std::atomic<bool>* stop) {
+    const int nShell = LaunchCodeFor(RunProgram({"xdg-open", strUrl}, kOpenerVerdictWait, stop));
     if (nShell > 32)
         return nShell;
     // A "URL" that starts like an option would reach the browser as one.

@@ -1,9 +1,18 @@
 #pragma once
-// Opens a URL in the user's browser. UI thread. Returns once the desktop's opener has answered
-// (it is given a couple of seconds) or the fallback browser has started; it never waits for the
-// browser itself. Above 32: opened; 32 or less: a failure code, named by LaunchErrorText.
+// Opens a URL in the user's browser.
+//
+// LaunchUrl (UI thread) returns at once: a worker hands the URL to the desktop's opener, waits
+// for its verdict (its exit status; one still running after a few seconds is taken to be
+// showing the page), tries the registered browser when the opener failed, and then calls done
+// on the UI thread with the outcome, unless context has gone meanwhile or the program is
+// ending. Opens run one after the other, in the order asked. The outcome: above 32 opened;
+// 32 or less a failure code, named by LaunchErrorText. It never waits for the browser itself.
 #include "platform/shell.h"
 
+#include <QObject>
+
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +38,12 @@ enum : int {
 inline constexpr int LAUNCH_OPENED = 33;
 
 // The show command has no meaning for a desktop opener; it is accepted and ignored.
-int LaunchUrl(const std::string& strUrl, int nShowCmd = SW_SHOW);
+void LaunchUrl(const std::string& strUrl, int nShowCmd = SW_SHOW, QObject* context = nullptr,
+               std::function<void(int nResult)> done = {});
+
+// The same, waiting for the outcome on the calling thread (any thread but the UI thread's
+// event handling); *stop, when given, cuts the wait for the opener short.
+int LaunchUrlAndWait(const std::string& strUrl, const std::atomic<bool>* stop = nullptr);
 
 // The user's text for a failure code ("Unknown Error (7) occurred." for codes not in the table).
 std::string LaunchErrorText(int nCode);

@@ -113,7 +113,15 @@ unsigned CLinkLabel::GetStyle() const {
 }
 
 void CLinkLabel::OnClicked() {
-    const int nResult = m_launcher ? m_launcher(m_strUrl, SW_SHOW) : LaunchUrl(m_strUrl, SW_SHOW);
+    if (m_launcher) {
+        OnLaunched(m_launcher(m_strUrl, SW_SHOW));
+        return;
+    }
+    // The window goes on while the opener decides; the label learns the outcome later.
+    LaunchUrl(m_strUrl, SW_SHOW, this, [this](int nResult) { OnLaunched(nResult); });
+}
+
+void CLinkLabel::OnLaunched(int nResult) {
     if (nResult > 32) {
         SetVisited(true);
         return;

@@ -53,7 +53,8 @@ public:
     using Launcher = std::function<int(const std::string& strUrl, int nShowCmd)>;
     void SetLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
 
-    // What a click does: open the URL, then mark visited or beep and report the failure.
+    // What a click does: open the URL, then (once the outcome is known) mark visited or beep
+    // and report the failure.
     void OnClicked();
 
 protected:
@@ -64,6 +65,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    void OnLaunched(int nResult);
     void FitToText();
     void SetHovering(bool bHovering);
     void ApplyColour();

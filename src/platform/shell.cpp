@@ -37,14 +37,10 @@ bool HavePending() {
     return !g_pending.empty();
 }
 
-void ReapLater(pid_t pid) {
-    {
-        std::lock_guard lock(g_pendingMutex);
-        g_pending.push_back(pid);
-    }
-    // The timer lives on the UI thread; a start from elsewhere is collected by the next start.
+// UI thread.
+void StartReapTimer() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    if (!app)
         return;
     static QPointer<QTimer> timer;
     if (!timer) {
@@ -57,6 +53,22 @@ void ReapLater(pid_t pid) {
         });
     }
     timer->start();
+}
+
+void ReapLater(pid_t pid) {
+    {
+        std::lock_guard lock(g_pendingMutex);
+        g_pending.push_back(pid);
+    }
+    // The timer lives on the UI thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        StartReapTimer();
+    else
+        QMetaObject::invokeMethod(
+            app, [] { StartReapTimer(); }, Qt::QueuedConnection);
 }
 
 std::string TrimBlanks(const std::string& s) {
@@ -144,7 +156,8 @@ std::vector<std::string> DataFolders() {
 
 } // namespace
 
-ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds wait) {
+ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds wait,
+                      const std::atomic<bool>* stop) {
     ProgramRun run;
     if (argv.empty() || argv[0].empty()) {
         run.nStartError = ENOENT;
@@ -196,7 +209,7 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
             run.bFinished = true;
             return run;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || (stop && *stop))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Starting desktop programs: the URL opener, the registered web browser, short queries.
 // Programs are always started with an argument vector, never through a shell, so no
-// character of an argument is ever interpreted. UI thread (the waits are short and bounded).
+// character of an argument is ever interpreted.
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -14,9 +15,10 @@ struct ProgramRun {
 };
 
 // Starts argv[0] (looked up on PATH unless it holds a '/') with the rest as its arguments, and
-// waits up to `wait` for it to end. A program still running then keeps running; it is reaped
-// in the background once it ends.
-ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds wait);
+// waits up to `wait` for it to end, or until *stop turns true. A program still running then
+// keeps running; it is reaped in the background once it ends. Any thread.
+ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds wait,
+                      const std::atomic<bool>* stop = nullptr);
 
 // Runs a short query and returns its standard output; nullopt when it cannot start, ends with a
 // non-zero status or runs longer than limit (it is then killed).

@@ -1,13 +1,17 @@
 #include "fake_desktop.h"
 
+#include "support/test_env.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::optional<std::string> GetEnv(const char* name) {
@@ -43,6 +47,14 @@ CFakeDesktop::CFakeDesktop()
 }
 
 CFakeDesktop::~CFakeDesktop() {
+    // A gated program still waiting (a failed test) is let go, so none outlives the test.
+    for (const std::string& gate : m_gates) {
+        const int fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = write(fd, "go\n", 3);
+            close(fd);
+        }
+    }
     RestoreEnv("PATH", m_path);
     RestoreEnv("XDG_DATA_HOME", m_dataHome);
     RestoreEnv("XDG_DATA_DIRS", m_dataDirs);
@@ -72,6 +84,28 @@ void CFakeDesktop::AddRecordingProgram(const std::string& name, int nExit) const
                  0755);
 }
 
+void CFakeDesktop::AddGatedProgram(const std::string& name, int nExit) const {
+    const std::string rec = m_dir.path().toStdString() + "/records/" + name;
+    mkfifo((rec + ".gate").c_str(), 0600);
+    m_gates.push_back(rec + ".gate");
+    // `read` from the FIFO blocks until the test writes to it; only shell built-ins again.
+    WriteBinFile(name,
+                 "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + rec + ".args'\n: > '" + rec +
+                     ".done'\nread line < '" + rec + ".gate'\nexit " + std::to_string(nExit) + "\n",
+                 0755);
+}
+
+bool CFakeDesktop::OpenGate(const std::string& name) const {
+    const std::string gate = m_dir.path().toStdString() + "/records/" + name + ".gate";
+    int fd = -1;
+    // Opening for writing without blocking fails until the program has opened its end.
+    if (!WaitUntil([&] { return (fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
+        return false;
+    const bool ok = write(fd, "go\n", 3) == 3;
+    close(fd);
+    return ok;
+}
+
 bool CFakeDesktop::HasRun(const std::string& name) const {
     return QFile::exists(m_dir.path() + "/records/" + QString::fromStdString(name) + ".done");
 }
@@ -82,10 +116,15 @@ std::optional<std::vector<std::string>> CFakeDesktop::Recorded(const std::string
     std::istringstream in(ReadAll(m_dir.path().toStdString() + "/records/" + name + ".args"));
     std::string line;
     std::getline(in, line);
+    // A record being written may be empty or short yet.
+    if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
     const int n = std::stoi(line);
     std::vector<std::string> args;
     for (int i = 0; i < n && std::getline(in, line); ++i)
         args.push_back(line);
+    if (static_cast<int>(args.size()) != n)
+        return std::nullopt;
     return args;
 }
 

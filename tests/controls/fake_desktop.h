@@ -21,6 +21,11 @@ public:
     // The arguments a recording program was last called with; nullopt before it ran.
     std::optional<std::vector<std::string>> Recorded(const std::string& name) const;
     bool HasRun(const std::string& name) const;
+    // A program that records its arguments (HasRun turns true), then waits until OpenGate
+    // before it exits with nExit: an opener that takes its time to answer.
+    void AddGatedProgram(const std::string& name, int nExit) const;
+    // Lets a gated program go on; false when it never came to its gate.
+    bool OpenGate(const std::string& name) const;
     // An xdg-mime that names entry as the program for text/html.
     void RegisterBrowser(const std::string& entry) const;
     // A desktop entry file under $XDG_DATA_HOME/applications/ (name may hold a sub-folder).
@@ -30,5 +35,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    mutable std::vector<std::string> m_gates;
     std::optional<std::string> m_path, m_dataHome, m_dataDirs;
 };

@@ -1,10 +1,12 @@
 #include "controls/launch_url.h"
 #include "fake_desktop.h"
+#include "platform/worker_set.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 using Args = std::vector<std::string>;
 
@@ -19,7 +21,7 @@ TEST(LaunchUrl, OpenerGetsTheUrlAsOneUnchangedArgument) {
         SCOPED_TRACE(url);
         CFakeDesktop desk;
         desk.AddRecordingProgram("xdg-open");
-        EXPECT_GT(LaunchUrl(url, SW_SHOW), 32);
+        EXPECT_GT(LaunchUrlAndWait(url), 32);
         ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
         EXPECT_EQ(desk.Recorded("xdg-open"), Args{url});
     }
@@ -27,20 +29,20 @@ TEST(LaunchUrl, OpenerGetsTheUrlAsOneUnchangedArgument) {
 
 TEST(LaunchUrl, WithoutOpenerOrBrowserTheFileIsNotFound) {
     CFakeDesktop desk;
-    EXPECT_EQ(LaunchUrl("http://a.com/"), SE_ERR_FNF);
+    EXPECT_EQ(LaunchUrlAndWait("http://a.com/"), SE_ERR_FNF);
 }
 
 TEST(LaunchUrl, OpenerFailureWithoutRegisteredBrowserReturnsTheOpenersCode) {
     CFakeDesktop desk;
     desk.AddRecordingProgram("xdg-open", 3);
-    EXPECT_EQ(LaunchUrl("http://a.com/"), SE_ERR_NOASSOC);
+    EXPECT_EQ(LaunchUrlAndWait("http://a.com/"), SE_ERR_NOASSOC);
 
     // Registered, but the entry does not exist or has no command.
     desk.RegisterBrowser("gone.desktop");
-    EXPECT_EQ(LaunchUrl("http://a.com/"), SE_ERR_NOASSOC);
+    EXPECT_EQ(LaunchUrlAndWait("http://a.com/"), SE_ERR_NOASSOC);
     desk.RegisterBrowser("noexec.desktop");
     desk.WriteEntry("noexec.desktop", "[Desktop Entry]\nName=No command\n");
-    EXPECT_EQ(LaunchUrl("http://a.com/"), SE_ERR_NOASSOC);
+    EXPECT_EQ(LaunchUrlAndWait("http://a.com/"), SE_ERR_NOASSOC);
 }
 
 TEST(LaunchUrl, FallsBackToTheRegisteredBrowserWithAnArgumentVector) {
@@ -52,7 +54,7 @@ TEST(LaunchUrl, FallsBackToTheRegisteredBrowserWithAnArgumentVector) {
     desk.WriteEntry("vendor/web.desktop", "[Desktop Entry]\nType=Application\nExec=\"" +
                                               desk.Bin() +
                                               "web browser\" --new-window \"%u\" --extra\n");
-    EXPECT_GT(LaunchUrl(kNastyUrl), 32);
+    EXPECT_GT(LaunchUrlAndWait(kNastyUrl), 32);
     ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("web browser"); }));
     EXPECT_EQ(desk.Recorded("web browser"), (Args{"--new-window", kNastyUrl}));
     EXPECT_EQ(desk.Recorded("xdg-open"), Args{kNastyUrl});
@@ -62,7 +64,7 @@ TEST(LaunchUrl, RegisteredBrowserThatIsMissingIsAFileNotFound) {
     CFakeDesktop desk;
     desk.RegisterBrowser("web.desktop");
     desk.WriteEntry("web.desktop", "[Desktop Entry]\nExec=no-such-browser %U\n");
-    EXPECT_EQ(LaunchUrl("http://a.com/"), SE_ERR_FNF);
+    EXPECT_EQ(LaunchUrlAndWait("http://a.com/"), SE_ERR_FNF);
 }
 
 TEST(LaunchUrl, AUrlThatLooksLikeAnOptionNeverReachesTheBrowser) {
@@ -71,20 +73,79 @@ TEST(LaunchUrl, AUrlThatLooksLikeAnOptionNeverReachesTheBrowser) {
     desk.AddRecordingProgram("browser");
     desk.RegisterBrowser("web.desktop");
     desk.WriteEntry("web.desktop", "[Desktop Entry]\nExec=browser %u\n");
-    EXPECT_EQ(LaunchUrl("--remote-debugging-port=9222"), SE_ERR_ASSOCINCOMPLETE);
+    EXPECT_EQ(LaunchUrlAndWait("--remote-debugging-port=9222"), SE_ERR_ASSOCINCOMPLETE);
     EXPECT_FALSE(desk.HasRun("browser"));
 }
 
 TEST(LaunchUrl, StartFailuresOfTheOpenerMapToTheirCodes) {
     CFakeDesktop desk;
     desk.WriteBinFile("xdg-open", "#!/bin/sh\nexit 0\n", 0644);
-    EXPECT_EQ(LaunchUrl("http://a.com/"), SE_ERR_ACCESSDENIED);
+    EXPECT_EQ(LaunchUrlAndWait("http://a.com/"), SE_ERR_ACCESSDENIED);
     desk.WriteBinFile("xdg-open",
                       std::string("\x7f"
                                   "ELF garbage\0\1\2",
                                   15),
                       0755);
-    EXPECT_EQ(LaunchUrl("http://a.com/"), ERROR_BAD_FORMAT);
+    EXPECT_EQ(LaunchUrlAndWait("http://a.com/"), ERROR_BAD_FORMAT);
+}
+
+// The window never waits for the opener: the call returns while the opener still decides, and
+// the outcome arrives later on the UI thread. An opener that fails late is a failure: the
+// registered browser is tried then, and without one the opener's code is the outcome.
+TEST(LaunchUrl, ReturnsAtOnceAndReportsTheOpenersLateVerdict) {
+    struct Case {
+        int nOpenerExit;
+        bool bBrowser;
+        int nResult;
+    };
+    const Case cases[] = {
+        {3, false, SE_ERR_NOASSOC},
+        {4, true, LAUNCH_OPENED},
+        {0, true, LAUNCH_OPENED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nOpenerExit);
+        CFakeDesktop desk;
+        desk.AddGatedProgram("xdg-open", c.nOpenerExit);
+        if (c.bBrowser) {
+            desk.AddRecordingProgram("browser");
+            desk.RegisterBrowser("web.desktop");
+            desk.WriteEntry("web.desktop", "[Desktop Entry]\nExec=browser %u\n");
+        }
+        std::optional<int> result;
+        QObject context;
+        LaunchUrl("http://a.com/", SW_SHOW, &context, [&](int n) { result = n; });
+        EXPECT_FALSE(result) << "reported before the opener answered";
+        ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
+        ProcessEvents();
+        EXPECT_FALSE(result) << "reported before the opener answered";
+        ASSERT_TRUE(desk.OpenGate("xdg-open"));
+        ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, c.nResult);
+        if (c.bBrowser && c.nOpenerExit != 0)
+            EXPECT_TRUE(WaitUntil([&] { return desk.HasRun("browser"); }));
+        else
+            EXPECT_FALSE(desk.HasRun("browser"));
+    }
+}
+
+// Links open in the order asked; a caller that has gone by then hears nothing.
+TEST(LaunchUrl, OpensInOrderAndForgetsAGoneCaller) {
+    CFakeDesktop desk;
+    desk.AddGatedProgram("xdg-open", 0);
+    std::vector<int> results;
+    auto gone = std::make_unique<QObject>();
+    LaunchUrl("http://first/", SW_SHOW, gone.get(), [&](int n) { results.push_back(n); });
+    QObject context;
+    LaunchUrl("http://second/", SW_SHOW, &context, [&](int n) { results.push_back(-n); });
+    ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
+    EXPECT_EQ(desk.Recorded("xdg-open"), Args{"http://first/"});
+    gone.reset();
+    ASSERT_TRUE(desk.OpenGate("xdg-open"));
+    ASSERT_TRUE(WaitUntil([&] { return desk.Recorded("xdg-open") == Args{"http://second/"}; }));
+    ASSERT_TRUE(desk.OpenGate("xdg-open"));
+    ASSERT_TRUE(WaitUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<int>{-LAUNCH_OPENED});
 }
 
 TEST(LaunchUrl, CodeOfAProgramRun) {

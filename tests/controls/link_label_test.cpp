@@ -3,6 +3,7 @@
 #include "fake_desktop.h"
 #include "platform/dialog_template.h"
 #include "platform/text_conv.h"
+#include "platform/worker_set.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
@@ -279,9 +280,8 @@ TEST(CLinkLabel, ClickOpensThroughTheDesktopOpener) {
         CFakeDesktop desk;
         desk.AddRecordingProgram("xdg-open");
         QTest::mouseClick(link, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
+        ASSERT_TRUE(WaitUntil([&] { return link->IsVisited(); }));
         EXPECT_EQ(desk.Recorded("xdg-open"), std::vector<std::string>{url});
-        EXPECT_TRUE(link->IsVisited());
     }
     {
         CFakeDesktop nothing;
@@ -289,10 +289,47 @@ TEST(CLinkLabel, ClickOpensThroughTheDesktopOpener) {
         other->SetLinkUrl(url);
         other->Attach();
         QTest::mouseClick(other, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return !prompter.m_messages.empty(); }));
         ASSERT_EQ(prompter.m_messages.size(), 1u);
         EXPECT_EQ(prompter.m_messages[0],
                   "Unable to open hyperlink:\n\nThe specified file was not found.");
         EXPECT_EQ(prompter.m_nBeeps, 1);
         EXPECT_FALSE(other->IsVisited());
+    }
+}
+
+// The click returns while the opener decides; an opener that fails after a while is a failure
+// (beep and message, not visited), and a label gone before the verdict hears nothing.
+TEST(CLinkLabel, ClickWaitsForTheOpenersVerdictWithoutHoldingTheWindow) {
+    CScriptedPrompter prompter;
+    Dialog dlg(QStringLiteral("Tips"), Qt::AlignLeft, QRect(10, 10, 300, 20));
+    CLinkLabel* link = new CLinkLabel;
+    link->Attach(dlg.pStatic);
+    link->SetLinkUrl("http://a.com/tips");
+    {
+        CFakeDesktop desk;
+        desk.AddGatedProgram("xdg-open", 3);
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
+        ProcessEvents();
+        EXPECT_FALSE(link->IsVisited());
+        EXPECT_TRUE(prompter.m_messages.empty());
+        ASSERT_TRUE(desk.OpenGate("xdg-open"));
+        ASSERT_TRUE(WaitUntil([&] { return !prompter.m_messages.empty(); }));
+        EXPECT_EQ(prompter.m_messages[0], "Unable to open hyperlink:\n\nThere is no application "
+                                          "associated\nwith the given filename extension.");
+        EXPECT_EQ(prompter.m_nBeeps, 1);
+        EXPECT_FALSE(link->IsVisited());
+    }
+    {
+        CFakeDesktop desk;
+        desk.AddGatedProgram("xdg-open", 0);
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
+        delete link;
+        ASSERT_TRUE(desk.OpenGate("xdg-open"));
+        ASSERT_TRUE(WaitUntil([] { return AppWorkers().Running() == 0; }));
+        ProcessEvents();
+        EXPECT_EQ(prompter.m_messages.size(), 1u);
     }
 }

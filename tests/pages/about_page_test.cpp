@@ -122,7 +122,7 @@ TEST_F(AboutPageTest, ButtonsOpenTheirLinks) {
     for (const auto& c : cases) {
         desktop.AddRecordingProgram("xdg-open");
         ASSERT_TRUE(p.OnCommand(c.id));
-        EXPECT_EQ(Opened(), c.url) << c.id;
+        EXPECT_TRUE(WaitUntil([&] { return Opened() == c.url; })) << c.id;
     }
 }
 
@@ -133,11 +133,11 @@ TEST_F(AboutPageTest, EmptyLinksOpenTheProgramsOwnSite) {
         l.clear();
     CAbout& p = Make(config);
     QTest::mouseClick(p.GetDlgItem(IDC_SLOGAN), Qt::LeftButton);
-    EXPECT_EQ(Opened(), SiteLink("more"));
+    EXPECT_TRUE(WaitUntil([&] { return Opened() == SiteLink("more"); }));
     p.OnPartnerLink();
-    EXPECT_EQ(Opened(), SiteLink("partner"));
+    EXPECT_TRUE(WaitUntil([&] { return Opened() == SiteLink("partner"); }));
     p.OnProductLink();
-    EXPECT_EQ(Opened(), SiteLink(kOtherProductPage));
+    EXPECT_TRUE(WaitUntil([&] { return Opened() == SiteLink(kOtherProductPage); }));
 }
 
 TEST_F(AboutPageTest, BitmapSlotDressesTheButton) {
@@ -154,7 +154,7 @@ TEST_F(AboutPageTest, BitmapSlotDressesTheButton) {
     EXPECT_EQ(b->NormalBitmap().pixel(0, 0), 0xFF0000FFu);
     EXPECT_FALSE(b->isHidden());
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(1, 1));
-    EXPECT_EQ(Opened(), "http://acme.example/3");
+    EXPECT_TRUE(WaitUntil([&] { return Opened() == "http://acme.example/3"; }));
 }
 
 TEST_F(AboutPageTest, BrokenBitmapLeavesTheButtonAlone) {
@@ -181,7 +181,7 @@ TEST_F(AboutPageTest, ClipSlotPlaysRightAlignedAndClicksThrough) {
     p.show();
     QTest::mouseClick(&p, Qt::LeftButton, {}, anim->geometry().center());
     EXPECT_TRUE(WaitUntil([&] { return desktop.HasRun("xdg-open"); }));
-    EXPECT_EQ(Opened(), "http://acme.example/2");
+    EXPECT_TRUE(WaitUntil([&] { return Opened() == "http://acme.example/2"; }));
 }
 
 TEST_F(AboutPageTest, MissingClipStillTakesClicks) {
@@ -193,7 +193,7 @@ TEST_F(AboutPageTest, MissingClipStillTakesClicks) {
     EXPECT_EQ(anim->geometry(), p.GetDlgItem(IDC_PARTNER)->geometry());
     p.OnLButtonUp(anim->geometry().center());
     EXPECT_TRUE(WaitUntil([&] { return desktop.HasRun("xdg-open"); }));
-    EXPECT_EQ(Opened(), "http://acme.example/1");
+    EXPECT_TRUE(WaitUntil([&] { return Opened() == "http://acme.example/1"; }));
 }
 
 TEST_F(AboutPageTest, BuildSettingsReachTheDefaultPage) {
