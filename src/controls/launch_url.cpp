@@ -172,6 +172,11 @@ void LaunchUrl(const std::string& strUrl, int /*nShowCmd*/, QObject* context,
     AppWorkers().Start([stop] { DrainQueue(*stop); }, [stop] { *stop = true; });
 }
 
+int LaunchUrl(const std::string& strUrl, int nShowCmd) {
+    LaunchUrl(strUrl, nShowCmd, nullptr, {});
+    return LAUNCH_OPENED;
+}
+
 int LaunchUrlAndWait(const std::string& strUrl, const std::atomic<bool>* stop) {
     const int nShell = LaunchCodeFor(RunProgram({"xdg-open", strUrl}, kOpenerVerdictWait, stop));
     if (nShell > 32)

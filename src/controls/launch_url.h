@@ -38,8 +38,11 @@ enum : int {
 inline constexpr int LAUNCH_OPENED = 33;
 
 // The show command has no meaning for a desktop opener; it is accepted and ignored.
-void LaunchUrl(const std::string& strUrl, int nShowCmd = SW_SHOW, QObject* context = nullptr,
-               std::function<void(int nResult)> done = {});
+void LaunchUrl(const std::string& strUrl, int nShowCmd, QObject* context,
+               std::function<void(int nResult)> done);
+// For callers that do not look at the outcome: hands the URL on as above and returns
+// LAUNCH_OPENED at once (a failure found later is not reported).
+int LaunchUrl(const std::string& strUrl, int nShowCmd = SW_SHOW);
 
 // The same, waiting for the outcome on the calling thread (any thread but the UI thread's
 // event handling); *stop, when given, cuts the wait for the opener short.
