@@ -4,8 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh release >/dev/null
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "lexoria: no display found (DISPLAY and WAYLAND_DISPLAY are unset); start it inside a desktop session." >&2
-  exit 2
-fi
+# The program itself says in one line when there is no display; --help, --version and
+# --update-lists need none.
 exec ./build/release/lexoria "$@"
