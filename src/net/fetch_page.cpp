@@ -3,6 +3,8 @@
 #include "net/messages.h"
 #include "platform/prompter.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -14,6 +16,7 @@ constexpr char kUnparsable[] = "Error: the redirected URL could not be parsed.";
 constexpr char kNotHttp[] = "Error: the redirected URL does not reference a HTTP resource.";
 constexpr char kBadStatus[] = "Error: Bad status code";
 constexpr char kDefaultProgress[] = "%d bytes transferred";
+constexpr char kStopped[] = "The transfer was stopped";
 
 // Abandons a fetch whose status text is already set: 1 access denied, 2 redirect failed.
 struct CUpdateException {
@@ -102,6 +105,18 @@ std::optional<CCredentials> AskCredentials(CLookupJob& job, const CHttpRequest& 
     return answer;
 }
 
+// Room for the whole body when its length is known, never more than can be kept.
+size_t ReserveFor(const std::string& contentLength, int32_t nByteLimit) {
+    char* end = nullptr;
+    const long long declared = std::strtoll(contentLength.c_str(), &end, 10);
+    if (contentLength.empty() || end == contentLength.c_str() || declared <= 0)
+        return 0;
+    long long room = std::min<long long>(declared, kReplyHardCap + kPieceSize);
+    if (nByteLimit > 0)
+        room = std::min<long long>(room, static_cast<long long>(nByteLimit) + kPieceSize);
+    return static_cast<size_t>(room);
+}
+
 void Wipe(std::string& s) {
     explicit_bzero(s.data(), s.size());
     s.clear();
@@ -145,6 +160,8 @@ void Fetch(CLookupJob& job, CFetchSession& session, std::unique_ptr<CHttpRequest
         std::string target = raw.substr(start, end - start);
         if (!target.empty() && target.back() == '\r')
             target.pop_back();
+        // A fragment names a place in the page, never a part of the request.
+        target = target.substr(0, target.find('#'));
 
         request->Close();
         request.reset();
@@ -165,23 +182,44 @@ void Fetch(CLookupJob& job, CFetchSession& session, std::unique_ptr<CHttpRequest
         }
     }
 
-    job.m_strBody.clear();
+    job.m_strContentType = request->Header("Content-Type");
+    std::string& body = job.m_strBody;
+    body.clear();
+    body.reserve(ReserveFor(request->Header("Content-Length"), job.m_nByteLimit));
     long long total = 0;
+    size_t kept = 0; // bytes of body that are page text; the client may have appended more
     session.m_bQuiet = true;
-    char piece[512];
     for (;;) {
-        const long n = request->Read(piece, sizeof piece);
-        if (n < 0)
-            throw CClientError{request->ErrorText()};
+        // An aborted transfer stops here and its connection closes at once.
+        if (job.m_bAbort) {
+            body.resize(kept);
+            throw CClientError{kStopped};
+        }
+        const long n = request->Fill(body, kept, kPieceSize);
+        if (n < 0) {
+            body.resize(kept);
+            throw CClientError{job.m_bAbort ? std::string(kStopped) : request->ErrorText()};
+        }
         if (n == 0)
             break;
-        job.m_strBody.append(piece, strnlen(piece, static_cast<size_t>(n)));
+        // A NUL byte ends its piece's text.
+        const char* piece = body.data() + kept;
+        const char* nul = static_cast<const char*>(memchr(piece, '\0', static_cast<size_t>(n)));
+        const size_t text = nul ? static_cast<size_t>(nul - piece) : static_cast<size_t>(n);
+        if (nul)
+            body.erase(kept + text, static_cast<size_t>(n) - text);
+        kept += text;
         total += n;
-        if (!job.m_bAbort)
+        if (job.m_pPage && !job.m_bAbort)
             SendUnless(job, job.m_bAbort, FormatProgress(job.m_strProgressFormat, total));
         if (job.m_nByteLimit != 0 && total > job.m_nByteLimit)
             break;
+        if (total > kReplyHardCap) {
+            body.resize(kept);
+            throw CClientError{kTooLarge};
+        }
     }
+    body.resize(kept);
     if (!job.m_bAbort)
         session.m_bQuiet = false;
     job.m_strStatus = kDownloadComplete;
@@ -242,7 +280,8 @@ void FetchPage(CLookupJob& job) {
     session->m_pPage = job.m_pPage;
     session->m_strPrefix = StatusPrefixOf(job.m_strProgressFormat);
     session->m_pJob = &job;
-    session->SetStopFlag(&job.m_bStop);
+    // The user's abort stops the transfer as the program's end does.
+    session->SetStopFlag(&job.m_bAbort);
     job.m_pSession = session.get();
     session->EnableStatusCallback(true);
 
@@ -256,7 +295,16 @@ void FetchPage(CLookupJob& job) {
     } catch (const std::exception& e) {
         job.m_strStatus = e.what();
     }
+    // Closing reports its phases: the line that says what failed comes after them.
     request.reset();
+    if (job.m_strStatus != kDownloadComplete)
+        SendUnless(job, job.m_bQuiet, session->m_strPrefix + FailureText(job.m_strStatus));
     job.m_pSession = nullptr;
     session.reset();
+}
+
+std::string FailureText(const std::string& strStatus) {
+    if (strStatus.rfind("Error", 0) == 0 || strStatus.rfind("Access denied", 0) == 0)
+        return strStatus;
+    return "Error: " + strStatus;
 }

@@ -39,6 +39,7 @@ public:
     std::string m_strFile;             // reserved, never set
     std::string m_strStatus;           // outcome; "Download complete" means the page was read
     std::string m_strBody;
+    std::string m_strContentType; // the reply's Content-Type header, left by FetchPage
     std::string m_strUrl;
     std::string m_strKey;
     std::shared_ptr<CPageLink> m_pPage;
@@ -59,7 +60,7 @@ std::shared_ptr<CLookupJob> StartLookup(std::shared_ptr<CLookupJob> job,
                                         std::function<void(CLookupJob&)> worker);
 
 // UI thread. The user's abort: no status text, progress text or result reaches the page any
-// more; the fetch reads on to the end or the byte limit and the worker then ends silently.
+// more; the transfer stops at once (its connection closes) and the worker ends silently.
 void AbortLookup(CLookupJob& job);
 
 // Worker thread: true while the lookup should still report (not aborted, page window there).

@@ -18,6 +18,7 @@ std::mutex g_timeoutsMutex;
 CHttpTimeouts g_timeouts;
 
 constexpr size_t kMaxErrorText = 1023;
+constexpr char kStoppedText[] = "The transfer was stopped";
 // How often a waiting transfer looks at its stop flag and receive time-out.
 constexpr int kPollMs = 25;
 
@@ -134,8 +135,9 @@ struct CHttpRequest::Impl {
     bool headersDone = false;
     bool done = false;
     CURLcode result = CURLE_OK;
-    std::string ownError; // set when we end the transfer ourselves
-    std::string body;
+    std::string ownError;        // set when we end the transfer ourselves
+    std::string body;            // what arrived with the headers, or everything when Read is used
+    std::string* sink = nullptr; // inside Fill: the caller's body
     size_t bodyPos = 0;
     size_t received = 0;
     int socketsClosed = 0;
@@ -208,6 +210,10 @@ struct CHttpRequest::Impl {
         const size_t n = size * count;
         self->lastByte = std::chrono::steady_clock::now();
         self->received += n;
+        if (self->sink) {
+            self->sink->append(data, n);
+            return n;
+        }
         // Compact what Read() has handed over, so a long body does not hold it twice.
         if (self->bodyPos > 65536 && self->bodyPos * 2 > self->body.size()) {
             self->body.erase(0, self->bodyPos);
@@ -252,7 +258,7 @@ struct CHttpRequest::Impl {
                 return;
             const auto* stop = Session().StopFlag();
             if (stop && stop->load()) {
-                Finish(CURLE_ABORTED_BY_CALLBACK, "The transfer was stopped");
+                Finish(CURLE_ABORTED_BY_CALLBACK, kStoppedText);
                 return;
             }
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -271,9 +277,10 @@ struct CHttpRequest::Impl {
     }
 
     std::string ErrorOf() const {
-        std::string text = !ownError.empty() ? ownError
-                           : errorBuffer[0]  ? std::string(errorBuffer)
-                                             : std::string(curl_easy_strerror(result));
+        std::string text = !ownError.empty()                     ? ownError
+                           : result == CURLE_ABORTED_BY_CALLBACK ? std::string(kStoppedText)
+                           : errorBuffer[0]                      ? std::string(errorBuffer)
+                                            : std::string(curl_easy_strerror(result));
         if (text.size() > kMaxErrorText)
             text.resize(kMaxErrorText);
         return text;
@@ -310,6 +317,7 @@ CHttpRequest::CHttpRequest(CHttpSession& session, std::string strUrl, unsigned n
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(session.Timeouts().connect.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(session.Timeouts().total.count()));
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, d.errorBuffer);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::OpenSocket);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &d);
@@ -445,6 +453,30 @@ long CHttpRequest::Read(char* pBuffer, size_t nMax) {
         d.bodyPos += n;
         return static_cast<long>(n);
     }
+    if (d.done && d.result == CURLE_OK && d.headersDone)
+        return 0;
+    m_strError = d.done ? d.ErrorOf() : std::string("The request is not open");
+    return -1;
+}
+
+long CHttpRequest::Fill(std::string& body, size_t nFrom, size_t nMax) {
+    Impl& d = *m_pImpl;
+    if (!d.body.empty()) {
+        // What came in with the headers.
+        body.append(d.body, d.bodyPos);
+        d.body.clear();
+        d.body.shrink_to_fit();
+        d.bodyPos = 0;
+    }
+    const auto have = [&] { return body.size() > nFrom ? body.size() - nFrom : 0; };
+    if (nMax == 0)
+        return 0;
+    d.sink = &body;
+    d.Drive([&] { return have() >= nMax; });
+    d.sink = nullptr;
+    const size_t n = std::min(nMax, have());
+    if (n > 0)
+        return static_cast<long>(n);
     if (d.done && d.result == CURLE_OK && d.headersDone)
         return 0;
     m_strError = d.done ? d.ErrorOf() : std::string("The request is not open");

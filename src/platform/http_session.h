@@ -31,6 +31,9 @@ enum : int {
 struct CHttpTimeouts {
     std::chrono::milliseconds connect{60000};
     std::chrono::milliseconds receive{30000}; // longest wait for any byte of the answer
+    // Longest time from sending a request to the end of its answer, so a body trickled
+    // slowly for ever still ends.
+    std::chrono::milliseconds total{120000};
 };
 // The time-outs new sessions start with (the program's configuration; tests shorten them).
 void SetDefaultHttpTimeouts(const CHttpTimeouts& timeouts);
@@ -110,6 +113,11 @@ public:
 
     // Fills up to nMax bytes (fewer only at the end of the body). 0 at the end, -1 on failure.
     long Read(char* pBuffer, size_t nMax);
+    // The body straight into the caller's string, without a copy of its own: makes sure at
+    // least nMax bytes from nFrom on are in body (fewer only at the end) and returns how many
+    // there are, at most nMax. The client appends what arrives to body, so body may hold
+    // more than that. 0 at the end, -1 on failure. Use either this or Read for one answer.
+    long Fill(std::string& body, size_t nFrom, size_t nMax);
     // Ends the transfer and closes its connection; the closing phases are reported here.
     void Close();
 

@@ -80,6 +80,8 @@ TEST_F(FetchPageTest, FollowsOneRedirectAndReportsEachFailure) {
     redirect("/see-other", 303, base + "/target");
     redirect("/moved", 301, base + "/target");
     redirect("/to-404", 302, base + "/missing-target");
+    redirect("/to-fragment", 302, base + "/target#top");
+    redirect("/to-query-fragment", 301, base + "/target?a=1#x#y");
     server.On("/content-location", [base](const httplib::Request&, httplib::Response& res) {
         res.status = 302;
         res.set_header("Content-Location", base + "/elsewhere");
@@ -105,6 +107,9 @@ TEST_F(FetchPageTest, FollowsOneRedirectAndReportsEachFailure) {
         {"/to-target", complete, "the target page"},
         {"/see-other", complete, "the target page"},
         {"/moved", complete, "the target page"},
+        // A fragment of the Location is never sent.
+        {"/to-fragment", complete, "the target page"},
+        {"/to-query-fragment", complete, "the target page"},
     };
     for (const auto& c : cases) {
         CTestPage page;
@@ -112,6 +117,12 @@ TEST_F(FetchPageTest, FollowsOneRedirectAndReportsEachFailure) {
         EXPECT_EQ(outcome->strStatus, c.status) << c.path;
         EXPECT_EQ(outcome->strBody, c.body) << c.path;
     }
+    server.ClearLog();
+    CTestPage page;
+    RunFetch(page, base + "/to-query-fragment");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/target?a=1");
 }
 
 TEST_F(FetchPageTest, RedirectTargetCarriesNoLineEnd) {
@@ -432,6 +443,116 @@ TEST_F(FetchPageTest, AddressIsEncodedOnlyWhereARequestLineNeedsIt) {
         ASSERT_EQ(requests.size(), 1u) << c.built;
         EXPECT_EQ(requests[0].target, c.sent);
     }
+}
+
+TEST_F(FetchPageTest, AFailedFetchEndsWithATextSayingWhatFailed) {
+    CFixtureServer server;
+    server.On("/nowhere", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_content("moved", "text/html");
+    });
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(CFixtureServer::RefusedPort()) + "/";
+    struct Case {
+        std::string url;
+        std::string format;
+        std::string prefix;
+        std::string starts; // how the last text starts
+        std::string contains;
+    };
+    const Case cases[] = {
+        {refused, "", "", "Error: ", "connect"},
+        {refused, "Google: %d bytes transferred.", "Google: ", "Google: Error: ", "connect"},
+        {"http://" + std::string(70, 'q') + ".invalid/", "", "", "Error: ", "resolve"},
+        {server.BaseUrl() + "/nowhere", "MSN: %d",
+         "MSN: ", "MSN: Error: Site redirects with no new location", ""},
+    };
+    for (const auto& c : cases) {
+        CTestPage page;
+        auto outcome = RunFetch(page, c.url, 0, c.format);
+        ASSERT_NE(outcome->strStatus, "Download complete") << c.url;
+        const auto texts = page.Texts();
+        ASSERT_FALSE(texts.empty()) << c.url;
+        EXPECT_EQ(texts.back(), c.prefix + FailureText(outcome->strStatus));
+        EXPECT_EQ(texts.back().rfind(c.starts, 0), 0u) << texts.back();
+        EXPECT_NE(texts.back().find(c.contains), std::string::npos) << texts.back();
+    }
+    // A fetch that worked ends as before.
+    server.Page("/ok", 200, "ok");
+    CTestPage page;
+    RunFetch(page, server.BaseUrl() + "/ok");
+    ASSERT_FALSE(page.Texts().empty());
+    EXPECT_EQ(page.Texts().back(), "Connection closed");
+    EXPECT_EQ(FailureText("Access denied: Invalid password"), "Access denied: Invalid password");
+    EXPECT_EQ(FailureText("Could not resolve host: a.test"),
+              "Error: Could not resolve host: a.test");
+}
+
+TEST_F(FetchPageTest, EndlessReplyStopsAtTheHardCap) {
+    std::atomic<long long> written{0};
+    CRawServer server([&](CRawConnection& conn) {
+        conn.ReadRequest();
+        const std::string block(64 * 1024, 'x');
+        if (conn.Write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"))
+            while (conn.Write(block))
+                written += static_cast<long long>(block.size());
+    });
+    CTestPage page;
+    auto outcome = RunFetch(page, server.BaseUrl() + "/");
+    EXPECT_EQ(outcome->strStatus, kTooLarge);
+    EXPECT_LE(outcome->strBody.size(), static_cast<size_t>(kReplyHardCap) + kPieceSize);
+    EXPECT_GT(outcome->strBody.size(), static_cast<size_t>(kReplyHardCap) - kPieceSize);
+    EXPECT_LT(written.load(), 2 * kReplyHardCap);
+}
+
+TEST_F(FetchPageTest, SlowlyTrickledReplyEndsAtTheDeadline) {
+    // Each byte comes well within the receive time-out; only the overall deadline ends it.
+    CHttpTimeouts t;
+    t.connect = std::chrono::milliseconds(3000);
+    t.receive = std::chrono::milliseconds(3000);
+    t.total = std::chrono::milliseconds(600);
+    SetDefaultHttpTimeouts(t);
+    for (const bool inHeaders : {false, true}) {
+        CRawServer server([&](CRawConnection& conn) {
+            conn.ReadRequest();
+            conn.Write(inHeaders ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 200 OK\r\n\r\n");
+            while (conn.Pause(std::chrono::milliseconds(50)) && conn.Write(inHeaders ? "X" : "t"))
+                continue;
+        });
+        CTestPage page;
+        const auto start = std::chrono::steady_clock::now();
+        auto outcome = StartRecorded(MakeJob(page, server.BaseUrl() + "/"));
+        ASSERT_TRUE(
+            WaitUntil([&] { return outcome->done.load(); }, std::chrono::milliseconds(10000)));
+        // The client's clock starts a little later than ours and is coarser.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, t.total / 2);
+        EXPECT_NE(outcome->strStatus.find("timed out"), std::string::npos) << outcome->strStatus;
+    }
+}
+
+TEST_F(FetchPageTest, BodyAndContentTypeComeThroughWhole) {
+    CFixtureServer server;
+    const std::string big = Pattern(1024 * 1024 + 77);
+    server.Page("/big", 200, big, "text/html; charset=ISO-8859-1");
+    CTestPage page;
+    auto job = MakeJob(page, server.BaseUrl() + "/big");
+    std::string contentType;
+    auto outcome = std::make_shared<CFetchOutcome>();
+    StartLookup(job, [outcome, &contentType](CLookupJob& j) {
+        FetchPage(j);
+        contentType = j.m_strContentType;
+        outcome->strStatus = j.m_strStatus;
+        outcome->strBody = j.m_strBody;
+        outcome->done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return outcome->done.load(); }));
+    EXPECT_EQ(outcome->strStatus, "Download complete");
+    EXPECT_EQ(outcome->strBody, big);
+    EXPECT_EQ(contentType, "text/html; charset=ISO-8859-1");
+    const auto texts = page.Texts();
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), std::to_string(big.size()) + " bytes transferred"),
+        texts.end());
 }
 
 } // namespace

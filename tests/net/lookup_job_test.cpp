@@ -82,32 +82,29 @@ TEST_F(LookupJobTest, StatusCallbackAccumulatesLineEnds) {
     EXPECT_EQ(session.m_strText, "Connected to server\r\n");
 }
 
-TEST_F(LookupJobTest, AbortDuringTheBodyReadsOnSilently) {
-    struct Case {
-        int32_t limit;
-        size_t expected;
-    };
-    for (const Case c : {Case{0, 100000}, Case{48000, 48128}}) {
+TEST_F(LookupJobTest, AbortDuringTheBodyStopsTheTransferSilently) {
+    for (const int32_t limit : {0, 48000}) {
         CFixtureServer server;
         CGate gate;
         GatedPage(server, "/slow", 100000, 2048, gate);
         CTestPage page;
-        auto job = MakeJob(page, server.BaseUrl() + "/slow", c.limit);
+        auto job = MakeJob(page, server.BaseUrl() + "/slow", limit);
         std::weak_ptr<CLookupJob> weak = job;
         size_t atAbort = 0;
         page.onMessage = [&](const CPageMessage& msg) {
             if (atAbort == 0 && msg.text == "1024 bytes transferred") {
                 AbortLookup(*job);
                 atAbort = page.m_messages.size();
-                gate.Open();
             }
         };
         auto outcome = StartRecorded(job);
+        // The gate stays shut: the worker ends without the rest of the body.
         ASSERT_TRUE(WaitUntil([&] { return outcome->done.load(); }));
-        EXPECT_EQ(atAbort > 0 ? page.m_messages.size() : 0u, atAbort)
-            << "texts reached the page after the abort";
-        EXPECT_EQ(outcome->strStatus, "Download complete");
-        EXPECT_EQ(outcome->strBody.size(), c.expected);
+        EXPECT_FALSE(gate.IsOpen());
+        EXPECT_GT(atAbort, 0u);
+        EXPECT_EQ(page.m_messages.size(), atAbort) << "texts reached the page after the abort";
+        EXPECT_EQ(outcome->strStatus, "The transfer was stopped");
+        EXPECT_EQ(outcome->strBody.size(), 1024u);
         EXPECT_FALSE(outcome->bReported);
         page.onMessage = nullptr;
         job.reset();
@@ -115,6 +112,38 @@ TEST_F(LookupJobTest, AbortDuringTheBodyReadsOnSilently) {
         EXPECT_TRUE(WaitUntil([&] { return weak.expired(); }));
         gate.Open();
     }
+}
+
+TEST_F(LookupJobTest, AbortedEndlessReplyStopsReadingAndCloses) {
+    // A server that sends 64 KB blocks for ever, as fast as the client takes them.
+    std::atomic<long long> written{0};
+    std::atomic<bool> closed{false};
+    CRawServer server([&](CRawConnection& conn) {
+        conn.ReadRequest();
+        const std::string block(64 * 1024, 'x');
+        if (conn.Write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"))
+            while (conn.Write(block))
+                written += static_cast<long long>(block.size());
+        closed = true;
+    });
+    CTestPage page;
+    auto job = MakeJob(page, server.BaseUrl() + "/");
+    bool aborted = false;
+    page.onMessage = [&](const CPageMessage& msg) {
+        if (!aborted && msg.text == "1048576 bytes transferred") {
+            AbortLookup(*job);
+            aborted = true;
+        }
+    };
+    auto outcome = StartRecorded(job);
+    ASSERT_TRUE(WaitUntil([&] { return outcome->done.load(); }));
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(outcome->strStatus, "The transfer was stopped");
+    EXPECT_EQ(outcome->strBody.size(), 1024u * 1024u);
+    // The connection is closed at once, so the server's writes fail soon after.
+    ASSERT_TRUE(WaitUntil([&] { return closed.load(); }));
+    EXPECT_LT(written.load(), 64LL * 1024 * 1024) << "the client read on after the abort";
+    page.onMessage = nullptr;
 }
 
 TEST_F(LookupJobTest, AbortRightAfterStartLetsANewLookupRunBeside) {
@@ -139,13 +168,14 @@ TEST_F(LookupJobTest, AbortRightAfterStartLetsANewLookupRunBeside) {
     ASSERT_TRUE(WaitUntil([&] { return secondOutcome->done.load(); }));
     EXPECT_EQ(secondOutcome->strBody, "quick answer");
     EXPECT_TRUE(secondOutcome->bReported);
-    EXPECT_FALSE(firstOutcome->done.load()) << "the old worker still waits for its answer";
 
-    gate.Open();
+    // The aborted one does not wait for its answer.
     ASSERT_TRUE(WaitUntil([&] { return firstOutcome->done.load(); }));
-    EXPECT_EQ(firstOutcome->strStatus, "Download complete");
-    EXPECT_EQ(firstOutcome->strBody, "late answer");
+    EXPECT_FALSE(gate.IsOpen());
+    EXPECT_EQ(firstOutcome->strStatus, "The transfer was stopped");
+    EXPECT_EQ(firstOutcome->strBody, "");
     EXPECT_FALSE(firstOutcome->bReported);
+    gate.Open();
     EXPECT_TRUE(WaitUntil([&] { return weakFirst.expired(); }));
     for (size_t i = afterAbort; i < page.m_messages.size(); ++i)
         EXPECT_NE(page.m_messages[i].text.rfind("One: ", 0), 0u) << page.m_messages[i].text;

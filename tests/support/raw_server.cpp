@@ -111,3 +111,8 @@ void CRawConnection::Hold() {
             return;
     }
 }
+
+bool CRawConnection::Pause(std::chrono::milliseconds time) {
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_server.m_wakeFds[0], POLLIN, 0}};
+    return ::poll(fds, 2, static_cast<int>(time.count())) == 0;
+}

@@ -3,6 +3,7 @@
 // malformed status lines, bodies cut short, answers that never come. Each connection runs the
 // script on its own thread; the destructor wakes held connections and joins them.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -22,6 +23,9 @@ public:
     // Keeps the connection open without answering until the client closes or the server
     // stops.
     void Hold();
+    // Paces a reply: waits up to the time given; false once the client has closed (or sent
+    // anything) or the server stops.
+    bool Pause(std::chrono::milliseconds time);
 
 private:
     friend class CRawServer;
