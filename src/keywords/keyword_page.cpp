@@ -62,7 +62,7 @@ CProfileAccessOf<SettingsStore> ProfileAccess() {
 
 } // namespace
 
-CKeywordPage::CKeywordPage() : CPropertyPage(DialogTemplate105()) {
+CKeywordPage::CKeywordPage() : CPropertyPage(DialogTemplate105()), m_statusLine(this, IDC_STATUS) {
     m_nUseLocal = Profile().GetProfileInt("Settings", "Use Local", 0);
 
     MapCommand(IDC_GO, [this] { OnGo(); });
@@ -114,6 +114,7 @@ bool CKeywordPage::IsRunning() const {
 }
 
 void CKeywordPage::DoDataExchange(CDataExchange& dx) {
+    m_statusLine.Flush();
     DDX_Text(dx, IDC_SEED, m_strSeed);
     DDX_Text(dx, IDC_STATUS, m_strStatus);
     DDX_Text(dx, IDC_SHOWN_KEYWORD, m_strShownKeyword);
@@ -257,6 +258,7 @@ void CKeywordPage::OnLookupEnded(CLookupJob& job, CKeywordReport& report) {
         m_counts = std::move(report.counts);
         m_words = std::move(report.words);
     }
+    m_strFailure = report.strFailure;
     SendMessage(CPageMessage{report.message, 0, 0, report.strKey});
 }
 
@@ -265,10 +267,10 @@ void CKeywordPage::OnLookupEnded(CLookupJob& job, CKeywordReport& report) {
 intptr_t CKeywordPage::WindowProc(const CPageMessage& msg) {
     switch (msg.message) {
     case WM_LOOKUP_STATUS:
+        // Many of these come per lookup: only the status line is touched.
         if (msg.wParam == kStatusText) {
-            UpdateData(true);
             m_strStatus = msg.text;
-            UpdateData(false);
+            m_statusLine.Set(msg.text);
         }
         break;
     case WM_KEYWORD_ROWS_READY:
@@ -329,6 +331,10 @@ void CKeywordPage::OnNoSuggestions(const std::string& strSeed) {
 void CKeywordPage::OnToolDown() {
     UpdateData(true);
     m_strStatus = ToolDownText();
+    // The reason stays in view after the tab's own text.
+    if (!m_strFailure.empty())
+        m_strStatus += " " + m_strFailure;
+    m_strFailure.clear();
     UpdateData(false);
 }
 

@@ -10,6 +10,7 @@
 #include "keywords/keyword_worker.h"
 #include "keywords/suggestion_cache.h"
 #include "platform/property_page.h"
+#include "platform/status_text.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -91,4 +92,6 @@ private:
     CBigList* m_pList = nullptr;
     QPointer<QMenu> m_pMenu;
     CLinkLabel m_tips;
+    CStatusText m_statusLine;
+    std::string m_strFailure; // what the failed fetch said, for the tool-down text
 };

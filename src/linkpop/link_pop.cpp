@@ -86,7 +86,12 @@ void LinkPopWorker(
 
 } // namespace
 
-CLinkPop::CLinkPop() : CPropertyPage(DialogTemplate136()) {
+CLinkPop::CLinkPop()
+    : CPropertyPage(DialogTemplate136()),
+      m_statusLine(this, IDC_STATUS), m_countLines{{this, kCountIds[0]},
+                                                   {this, kCountIds[1]},
+                                                   {this, kCountIds[2]},
+                                                   {this, kCountIds[3]}} {
     MapCommand(IDC_GO, [this] { OnGo(); });
     MapCommand(IDC_WIPE_CACHE, [this] { OnWipeCache(); });
     MapCommand(IDC_DETAILS, [this] { OnDetails(); });
@@ -123,6 +128,9 @@ bool CLinkPop::IsRunning() const {
 }
 
 void CLinkPop::DoDataExchange(CDataExchange& dx) {
+    m_statusLine.Flush();
+    for (CStatusText& line : m_countLines)
+        line.Flush();
     DDX_Text(dx, IDC_ADDRESS, m_strAddress);
     DDX_Text(dx, IDC_STATUS, m_strStatus);
     for (int i = 0; i < kEngineCount; ++i)
@@ -289,6 +297,9 @@ void CLinkPop::Abort() {
 }
 
 void CLinkPop::OnWorkerEnded(CLookupJob& job, const std::vector<LinkCountReport>& reports) {
+    // An engine's last text shows at once when it ends.
+    for (CStatusText& line : m_countLines)
+        line.Flush();
     // The slot is found by the job itself, so a worker never empties a newer lookup's slot.
     for (auto& slot : m_pJobs)
         if (slot.get() == &job)
@@ -332,13 +343,15 @@ intptr_t CLinkPop::WindowProc(const CPageMessage& msg) {
 }
 
 void CLinkPop::OnStatusText(const std::string& text) {
-    UpdateData(true);
+    // Many of these come per lookup: only the one field is touched.
     const int engine = EngineOfText(text);
-    if (engine >= 0)
+    if (engine >= 0) {
         m_strCounts[engine] = StatusPart(text);
-    else
+        m_countLines[engine].Set(m_strCounts[engine]);
+    } else {
         m_strStatus = StatusPart(text);
-    UpdateData(false);
+        m_statusLine.Set(m_strStatus);
+    }
 }
 
 void CLinkPop::SetBar(int engine, int n) {

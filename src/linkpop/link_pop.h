@@ -10,6 +10,7 @@
 #include "linkpop/link_pop_cache.h"
 #include "net/lookup_job.h"
 #include "platform/property_page.h"
+#include "platform/status_text.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -77,4 +78,7 @@ private:
     std::vector<std::string> m_names;
     std::vector<std::string> m_cachedCounts;
     QPointer<QMenu> m_pMenu;
+    // The status line and the engines' count fields, which show the lookups' progress texts.
+    CStatusText m_statusLine;
+    CStatusText m_countLines[kEngineCount];
 };

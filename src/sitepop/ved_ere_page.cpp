@@ -53,7 +53,7 @@ void SitePopWorker(CLookupJob& job, const std::function<void(CLookupJob&)>& onEn
     FetchAndReport(job, onEnd);
 }
 
-CVedErePage::CVedErePage() : CPropertyPage(DialogTemplate185()) {
+CVedErePage::CVedErePage() : CPropertyPage(DialogTemplate185()), m_statusLine(this, IDC_STATUS) {
     MapCommand(IDC_GO, [this] { OnGo(); });
     MapCommand(IDC_ADD, [this] { OnAdd(); });
     MapCommand(IDC_MENU, [this] { OnMenu(); });
@@ -96,6 +96,7 @@ bool CVedErePage::IsRunning() const {
 }
 
 void CVedErePage::DoDataExchange(CDataExchange& dx) {
+    m_statusLine.Flush();
     DDX_Text(dx, IDC_URL, m_strUrl);
     DDX_Text(dx, IDC_STATUS, m_strStatus);
 }
@@ -231,6 +232,7 @@ void CVedErePage::OnGo() {
 }
 
 void CVedErePage::OnLookupEnded(CLookupJob& job) {
+    m_statusLine.Flush();
     // The button first: a message box shown for the reply must find the page idle.
     if (QPushButton* go = GoButton())
         go->setText(kSitePopGo);
@@ -250,9 +252,9 @@ intptr_t CVedErePage::WindowProc(const CPageMessage& msg) {
     if (msg.message == WM_USER) {
         switch (msg.wParam) {
         case kStatusText:
-            UpdateData(true);
+            // Many of these come per lookup: only the status line is touched.
             m_strStatus = CutCrLf(msg.text);
-            UpdateData(false);
+            m_statusLine.Set(m_strStatus);
             break;
         case kSitePopResult:
             OnReply(msg);

@@ -10,6 +10,7 @@
 #include "controls/striped_list.h"
 #include "net/lookup_job.h"
 #include "platform/property_page.h"
+#include "platform/status_text.h"
 #include "sitepop/site_list.h"
 
 #include <QFont>
@@ -93,4 +94,5 @@ private:
     QFont m_pageFont;
     CStripedList* m_list = nullptr;
     QPointer<QMenu> m_pMenu;
+    CStatusText m_statusLine; // shows the lookup's progress texts
 };

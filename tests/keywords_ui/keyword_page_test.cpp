@@ -378,6 +378,20 @@ TEST_F(KeywordPage, StatusTextsShowInTheStatusLine) {
     EXPECT_EQ(page.GetDlgItemText(1010), "Connecting to server");
     page.SendMessage(CPageMessage{WM_LOOKUP_STATUS, 3, 0, "ignored"});
     EXPECT_EQ(page.GetDlgItemText(1010), "Connecting to server");
+
+    // A burst of progress texts: the line catches up with the newest within a frame, and a
+    // data exchange in between reads the newest, never an older one.
+    for (int i = 1; i <= 200; ++i)
+        page.SendMessage(CPageMessage{WM_LOOKUP_STATUS, kStatusText, 0,
+                                      std::to_string(i * 512) + " bytes transferred"});
+    EXPECT_EQ(page.m_strStatus, "102400 bytes transferred");
+    EXPECT_TRUE(WaitUntil([&] { return page.GetDlgItemText(1010) == page.m_strStatus; }));
+    for (int i = 1; i <= 200; ++i)
+        page.SendMessage(
+            CPageMessage{WM_LOOKUP_STATUS, kStatusText, 0, "burst " + std::to_string(i)});
+    page.UpdateData(true);
+    EXPECT_EQ(page.m_strStatus, "burst 200");
+    EXPECT_EQ(page.GetDlgItemText(1010), "burst 200");
 }
 
 TEST_F(KeywordPage, UnequalArraysShowNoSuggestions) {

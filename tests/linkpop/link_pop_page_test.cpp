@@ -254,8 +254,10 @@ TEST_F(LinkPopPage, NotFoundPagesReportZeroAndFailuresKeepTheLastText) {
     PointEnginesAt("127.0.0.1:" + std::to_string(CFixtureServer::RefusedPort()));
     Go("refused.test");
     ASSERT_TRUE(WaitIdle());
+    // Each row's last text says what failed.
     for (int i = 0; i < 4; ++i) {
-        EXPECT_NE(Count(i), "") << i;
+        EXPECT_EQ(Count(i).rfind("Error: ", 0), 0u) << i << ": " << Count(i);
+        EXPECT_NE(Count(i).find("connect"), std::string::npos) << i << ": " << Count(i);
         EXPECT_EQ(BarValue(i), 0);
     }
     std::vector<std::string> names, counts;

@@ -49,7 +49,9 @@ public:
         const intptr_t r = CVedErePage::WindowProc(msg);
         if (msg.message == WM_USER && msg.wParam == kStatusText) {
             m_sent.push_back(msg.text);
-            m_shown.push_back(GetDlgItemText(1010));
+            // The line itself is written at most once per frame; it shows this at the latest
+            // when the frame ends.
+            m_shown.push_back(m_strStatus);
         }
         return r;
     }
@@ -268,7 +270,9 @@ TEST_F(SitePop, SpecialRepliesAndFailures) {
     EXPECT_EQ(FileBytes(), file);
     ASSERT_FALSE(page->m_sent.empty());
     EXPECT_EQ(page->GetDlgItemText(1010), page->m_shown.back());
-    EXPECT_NE(page->GetDlgItemText(1010), kSitePopHint);
+    // The last line says what failed.
+    EXPECT_EQ(page->GetDlgItemText(1010).rfind("Error: ", 0), 0u) << page->GetDlgItemText(1010);
+    EXPECT_NE(page->GetDlgItemText(1010).find("connect"), std::string::npos);
 }
 
 TEST_F(SitePop, AbortShowsTheHintAndTheLateReplyChangesNothing) {
