@@ -1,5 +1,6 @@
 #include "keywords/keyword_worker.h"
 
+#include "common/charset.h"
 #include "keywords/suggestion_rules.h"
 #include "keywords/suggestion_sources.h"
 #include "net/fetch_page.h"
@@ -11,6 +12,7 @@ CKeywordReport KeywordReportFor(const std::string& strStatus, const std::string&
     report.strKey = strKey;
     if (strStatus != kDownloadComplete) {
         report.message = WM_KEYWORD_TOOL_DOWN;
+        report.strFailure = FailureText(strStatus);
         return report;
     }
     SuggestionResult r = ReadSuggestionReply(strUrl, std::move(strBody));
@@ -46,6 +48,10 @@ void KeywordWorker(CLookupJob& job,
     if (!LookupWanted(job))
         return;
 
+    // The rules read the program's own text, whatever charset the source answers in.
+    if (job.m_strStatus == kDownloadComplete)
+        job.m_strBody =
+            DecodeToUtf8(job.m_strBody, ReplyCharset(job.m_strContentType, job.m_strBody));
     // The rules run here, off the UI thread; only the hand-over waits for the page.
     CKeywordReport report =
         KeywordReportFor(job.m_strStatus, job.m_strUrl, job.m_strKey, std::move(job.m_strBody));

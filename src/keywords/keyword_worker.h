@@ -17,7 +17,8 @@ struct CKeywordReport {
     // WM_KEYWORD_ROWS_READY, WM_KEYWORD_NO_SUGGESTIONS, WM_KEYWORD_TOOL_DOWN, or 0 (the URL
     // belongs to no source: nothing is reported beyond the reset button).
     unsigned message = 0;
-    std::string strKey; // the seed, as the job carried it
+    std::string strKey;     // the seed, as the job carried it
+    std::string strFailure; // for a failed fetch: what failed (FailureText)
     std::vector<std::string> words;
     std::vector<std::string> counts;
 };

@@ -193,11 +193,14 @@ TEST_F(KeywordLookup, RefusedConnectionShowsTheToolDownTextOfEachSource) {
         CRecordingPage& page = PageOf(c);
         Go(page, "cheap flights");
         ASSERT_TRUE(WaitIdle(page));
-        EXPECT_EQ(page.GetDlgItemText(1010), std::string("The ") + c.source +
-                                                 " tool seems to be down! Please try after "
-                                                 "some time.");
+        // The tab's own text, then what failed.
+        const std::string status = page.GetDlgItemText(1010);
+        const std::string toolDown =
+            std::string("The ") + c.source + " tool seems to be down! Please try after some time.";
+        EXPECT_EQ(page.ToolDownText(), toolDown);
+        EXPECT_EQ(status.rfind(toolDown + " Error: ", 0), 0u) << status;
+        EXPECT_NE(status.find("connect"), std::string::npos) << status;
         EXPECT_EQ(page.List()->GetItemCount(), 0);
-        EXPECT_EQ(page.ToolDownText(), page.GetDlgItemText(1010));
     }
 }
 
@@ -318,8 +321,54 @@ TEST_F(KeywordLookup, BackupSettingSendsOvertureToTheSecureServer) {
     Go(tabs->overture, "x");
     ASSERT_TRUE(WaitIdle(tabs->overture));
     EXPECT_EQ(server.CountRequests(kOverturePath), 0u);
-    EXPECT_EQ(tabs->overture.GetDlgItemText(1010),
-              "The Overture tool seems to be down! Please try after some time.");
+    EXPECT_EQ(tabs->overture.GetDlgItemText(1010).rfind(
+                  "The Overture tool seems to be down! Please try after some time. Error: ", 0),
+              0u)
+        << tabs->overture.GetDlgItemText(1010);
+}
+
+TEST_F(KeywordLookup, RepliesAreReadInTheirDeclaredCharset) {
+    const auto reply = [](const std::string& head, const std::string& word) {
+        return "<html><head>" + head +
+               "</head><body><table><tr><td class=\"refinebox\">"
+               "<a href=\"/r?q=x\">" +
+               word + "</a><a href=\"/r?q=y\">plain</a></td></tr></table></body></html>";
+    };
+    struct Case {
+        const char* name;
+        std::string contentType;
+        std::string body;
+        std::string word; // as the list shows it, UTF-8
+    };
+    const Case cases[] = {
+        {"header", "text/html; charset=ISO-8859-1", reply("", "caf\xE9"), "caf\xC3\xA9"},
+        {"meta", "text/html", reply("<meta charset=\"koi8-r\">", "\xD3\xC5\xCF"),
+         "\xD1\x81\xD0\xB5\xD0\xBE"},
+        {"http-equiv", "text/html",
+         reply("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+               "\xEA\xEE\xF4\xE5"),
+         "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5"},
+        {"nothing declared", "text/html", reply("", "\x93na\xEFve\x94"),
+         "\xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D"},
+        {"utf-8", "text/html; charset=utf-8", reply("", "caf\xC3\xA9 cr\xC3\xA8me"),
+         "caf\xC3\xA9 cr\xC3\xA8me"},
+        {"broken utf-8", "text/html; charset=utf-8", reply("", "caf\xE9"), "caf\xEF\xBF\xBD"},
+    };
+    OpenWindow();
+    CKeywordPage& page = tabs->lycos;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Page(kLycosPath, 200, c.body, c.contentType);
+        Go(page, c.name);
+        ASSERT_TRUE(WaitIdle(page));
+        EXPECT_EQ(page.List()->Words(), (std::vector<std::string>{c.word, "plain"}));
+    }
+    CloseWindow();
+    // The cache file holds what the list showed.
+    const std::string cache = folder.ReadFile("Lycos.sfk");
+    for (const Case& c : cases)
+        EXPECT_NE(cache.find(c.word), std::string::npos) << c.name;
+    EXPECT_EQ(cache.find("caf\xE9"), std::string::npos);
 }
 
 TEST_F(KeywordLookup, RowsSurviveARestartThroughTheCacheFile) {
