@@ -1,18 +1,34 @@
-// bench-libs: net test_support
-// FetchPage against the curl command-line tool (and a bare libcurl transfer) on 20 KB and
-// 1 MB pages from the loopback fixture server; prints FetchPage's time over curl's.
+// bench-libs: keywords net test_support
+// The page fetch on 20 KB and 1 MB pages from the loopback fixture server:
+// - FetchPage with no page against the curl tool, a bare libcurl transfer that discards the
+//   body, and a bare libcurl transfer into memory (the reference for FetchPage's own cost);
+// - FetchPage on a worker into a page whose handler does nothing, and into a real keyword tab
+//   on the offscreen platform (each 512-byte piece sends its progress text to the page);
+// - one blocking send alone, worker -> UI thread -> worker.
+// Prints the ratios at the end.
+#include "keywords/keyword_page.h"
 #include "net/fetch_page.h"
+#include "net/messages.h"
 #include "platform/http_global.h"
+#include "platform/property_sheet.h"
 #include "support/fixture_server.h"
+#include "support/test_env.h"
 
+#include <QApplication>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -68,6 +84,11 @@ size_t Discard(char*, size_t size, size_t count, void* total) {
     return size * count;
 }
 
+size_t Append(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
 void BM_CurlEasy(benchmark::State& state) {
     const std::string url = UrlFor(state.range(0));
     for (auto _ : state) {
@@ -83,32 +104,130 @@ void BM_CurlEasy(benchmark::State& state) {
     }
 }
 
+// What a plain program does to get a page into memory: one easy transfer into a string.
+void BM_CurlMemory(benchmark::State& state) {
+    const std::string url = UrlFor(state.range(0));
+    for (auto _ : state) {
+        std::string body;
+        CURL* e = curl_easy_init();
+        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Append);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+        if (curl_easy_perform(e) != CURLE_OK)
+            state.SkipWithError("transfer failed");
+        curl_easy_cleanup(e);
+        benchmark::DoNotOptimize(body.data());
+    }
+}
+
+// Runs FetchPage on a worker thread into link while this (UI) thread serves the link's
+// calls, as a lookup does.
+void FetchOnWorker(benchmark::State& state, const std::shared_ptr<CPageLink>& link,
+                   QObject* context) {
+    const std::string url = UrlFor(state.range(0));
+    for (auto _ : state) {
+        CLookupJob job;
+        job.SetUrl(url);
+        job.m_pPage = link;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            FetchPage(job);
+            done = true;
+            // Wakes the loop below.
+            QMetaObject::invokeMethod(
+                context, [] {}, Qt::QueuedConnection);
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worker.join();
+        if (job.m_strStatus != kDownloadComplete)
+            state.SkipWithError(job.m_strStatus.c_str());
+    }
+}
+
+void BM_FetchIntoIdlePage(benchmark::State& state) {
+    QObject context;
+    auto link = CPageLink::Create(&context, [](const CPageMessage&) -> intptr_t { return 0; });
+    FetchOnWorker(state, link, &context);
+    link->Close();
+}
+
+// A window with one keyword tab; the page is a member, so it goes before the window.
+class CKeywordSheet : public CPropertySheet {
+public:
+    CKeywordSheet() : CPropertySheet("Lexoria") {
+        m_page.SetSourceName("Overture");
+        AddPage(&m_page);
+    }
+    ~CKeywordSheet() override { Shutdown(); }
+    CKeywordPage m_page;
+};
+
+void BM_FetchIntoKeywordPage(benchmark::State& state) {
+    CTempProgramFolder folder;
+    CKeywordSheet sheet;
+    sheet.show();
+    QCoreApplication::processEvents();
+    FetchOnWorker(state, sheet.m_page.GetLink(), &sheet.m_page);
+}
+
+// The blocking send alone: this thread is the worker; the page's thread serves the calls.
+void BM_BlockingSend(benchmark::State& state) {
+    QThread ui;
+    ui.start();
+    auto* context = new QObject;
+    context->moveToThread(&ui);
+    auto link = CPageLink::Create(context, [](const CPageMessage&) -> intptr_t { return 0; });
+    const CPageMessage msg{WM_LOOKUP_STATUS, kStatusText, 0, "1024 bytes transferred"};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(link->Send(msg));
+    link->Close();
+    QMetaObject::invokeMethod(
+        context, [context] { delete context; }, Qt::QueuedConnection);
+    ui.quit();
+    ui.wait();
+}
+
 BENCHMARK(BM_FetchPage)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlTool)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlEasy)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurlMemory)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FetchIntoIdlePage)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FetchIntoKeywordPage)
+    ->Arg(20)
+    ->Arg(1024)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_BlockingSend)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Keeps each run's real time per iteration, to print the ratios at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
+            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
                 m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
+    void Ratio(const char* label, const std::string& a, const std::string& b) const {
+        const auto x = m_times.find(a);
+        const auto y = m_times.find(b);
+        if (x != m_times.end() && y != m_times.end())
+            std::printf("%s: %.3f\n", label, x->second / y->second);
+    }
     void PrintRatios() const {
         for (const char* size : {"20", "1024"}) {
-            const auto fetch = m_times.find(std::string("BM_FetchPage/") + size);
-            const auto tool = m_times.find(std::string("BM_CurlTool/") + size);
-            const auto easy = m_times.find(std::string("BM_CurlEasy/") + size);
-            if (fetch == m_times.end() || tool == m_times.end())
-                continue;
-            std::printf("%s KB page: FetchPage / curl tool = %.3f", size,
-                        fetch->second / tool->second);
-            if (easy != m_times.end())
-                std::printf(", FetchPage / bare libcurl = %.3f", fetch->second / easy->second);
-            std::printf("\n");
+            const std::string s = size;
+            std::printf("%s KB page:\n", size);
+            Ratio("  FetchPage / curl tool", "BM_FetchPage/" + s, "BM_CurlTool/" + s);
+            Ratio("  FetchPage / bare libcurl into memory", "BM_FetchPage/" + s,
+                  "BM_CurlMemory/" + s);
+            Ratio("  keyword page / do-nothing page", "BM_FetchIntoKeywordPage/" + s + "/real_time",
+                  "BM_FetchIntoIdlePage/" + s + "/real_time");
         }
+        const auto send = m_times.find("BM_BlockingSend/real_time");
+        if (send != m_times.end())
+            std::printf("blocking send worker -> UI -> worker: %.2f us\n", send->second);
     }
 
 private:
@@ -118,12 +237,19 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    HttpGlobalInit();
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
     benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    HttpGlobalInit();
     Server();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
+    HttpGlobalCleanup();
     return 0;
 }
