@@ -60,7 +60,16 @@ std::string CollapseBlanks(std::string_view text) {
 }
 
 std::string LiveKeywordKey(std::string_view text) {
-    return ToLowerLocale(CollapseBlanks(text));
+    std::string key = CollapseBlanks(text);
+    // Most keywords are ASCII: fold those bytes here and leave the others to the locale.
+    for (char& c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80)
+            return ToLowerLocale(key);
+        if (u >= 'A' && u <= 'Z')
+            c = static_cast<char>(u + 32);
+    }
+    return key;
 }
 
 std::vector<std::string> ExpandSeed(std::string_view rawSeed, ELiveExpansion mode) {

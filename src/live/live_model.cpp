@@ -17,19 +17,20 @@ void CLiveModel::Reset(const std::vector<std::string>* previous) {
     endResetModel();
 }
 
-void CLiveModel::AddAnswer(unsigned source, const std::vector<std::string>& suggestions,
-                           const std::string& query) {
+void CLiveModel::AddAnswers(const std::vector<CAnswer>& answers) {
     const int before = m_nShown;
     int changedFirst = INT32_MAX, changedLast = -1;
-    // Merge first, then tell the views once: one insert for the whole answer.
-    for (size_t i = 0; i < suggestions.size(); ++i) {
-        bool bAdded = false;
-        const size_t row =
-            m_merge.Add(suggestions[i], source, static_cast<int>(i + 1), query, bAdded);
-        if (row == SIZE_MAX || bAdded)
-            continue;
-        changedFirst = std::min(changedFirst, static_cast<int>(row));
-        changedLast = std::max(changedLast, static_cast<int>(row));
+    // Merge first, then tell the views once.
+    for (const CAnswer& answer : answers) {
+        for (size_t i = 0; i < answer.suggestions.size(); ++i) {
+            bool bAdded = false;
+            const size_t row = m_merge.Add(answer.suggestions[i], answer.source,
+                                           static_cast<int>(i + 1), answer.query, bAdded);
+            if (row == SIZE_MAX || bAdded || static_cast<int>(row) >= before)
+                continue;
+            changedFirst = std::min(changedFirst, static_cast<int>(row));
+            changedLast = std::max(changedLast, static_cast<int>(row));
+        }
     }
     const int after = static_cast<int>(m_merge.Rows().size());
     // Gone rows sit after the merged ones; the new rows go in before them.
@@ -158,12 +159,44 @@ bool CLiveFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     return true;
 }
 
+namespace {
+// Ignoring case (ASCII letters folded; other bytes compared as they are), then as bytes.
+int CompareKeywords(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? 1 : a == b ? 0 : -1; // lower case first on a tie
+}
+} // namespace
+
 bool CLiveFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const QVariant l = left.data(Qt::UserRole), r = right.data(Qt::UserRole);
-    if (left.column() == kColPosition)
-        return l.toInt() < r.toInt();
-    // Keywords differ mostly in case from one service to the next: case decides last.
-    const QString a = l.toString(), b = r.toString();
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : QString::localeAwareCompare(a, b) < 0;
+    // Straight from the rows: a sorted list of 100 000 keywords compares often.
+    const auto* model = static_cast<const CLiveModel*>(sourceModel());
+    const CLiveRow& a = model->RowAt(left.row());
+    const CLiveRow& b = model->RowAt(right.row());
+    const bool goneA = model->IsGoneRow(left.row()), goneB = model->IsGoneRow(right.row());
+    switch (left.column()) {
+    case kColPosition:
+        return (goneA ? INT32_MAX : a.bestPosition) < (goneB ? INT32_MAX : b.bestPosition);
+    case kColNew: {
+        const int x = goneA ? 2 : a.isNew ? 1 : 0, y = goneB ? 2 : b.isNew ? 1 : 0;
+        return x < y;
+    }
+    case kColQuery:
+        return CompareKeywords(a.query, b.query) < 0;
+    case kColSources:
+        return CompareKeywords(LiveSourcesText(a.sources, model->SourceNames()),
+                               LiveSourcesText(b.sources, model->SourceNames())) < 0;
+    default:
+        return CompareKeywords(a.keyword, b.keyword) < 0;
+    }
 }

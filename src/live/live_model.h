@@ -24,9 +24,17 @@ public:
 
     // Starts a new list (the previous run's keywords, when there is one).
     void Reset(const std::vector<std::string>* previous);
-    // One answer's suggestions; positions count from 1.
+    struct CAnswer {
+        unsigned source = 0;
+        std::vector<std::string> suggestions; // positions count from 1
+        std::string query;
+    };
+    // Answers merged in, then one insert for all their new rows.
+    void AddAnswers(const std::vector<CAnswer>& answers);
     void AddAnswer(unsigned source, const std::vector<std::string>& suggestions,
-                   const std::string& query);
+                   const std::string& query) {
+        AddAnswers({CAnswer{source, suggestions, query}});
+    }
     void SetShowGone(bool bShow);
     bool ShowsGone() const { return m_bShowGone; }
     size_t GoneCount() const { return m_gone.size(); }

@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -207,6 +208,11 @@ void CLivePage::BuildControls() {
     filterRow->addWidget(m_pShowGone);
     top->addLayout(filterRow);
 
+    m_pFlushTimer = new QTimer(this);
+    m_pFlushTimer->setSingleShot(true);
+    m_pFlushTimer->setInterval(50);
+    connect(m_pFlushTimer, &QTimer::timeout, this, [this] { FlushAnswers(); });
+
     m_pModel = new CLiveModel(this);
     std::vector<std::string> names;
     for (const CLiveSource& s : m_sources)
@@ -215,6 +221,7 @@ void CLivePage::BuildControls() {
     m_pProxy = new CLiveFilterProxy(this);
     m_pProxy->setSourceModel(m_pModel);
     m_pProxy->setSortRole(Qt::UserRole);
+    m_pProxy->setDynamicSortFilter(false);
     m_pList = Named(new QTableView(this), IDC_LIVE_LIST);
     m_pList->setModel(m_pProxy);
     m_pList->setSortingEnabled(true);
@@ -461,6 +468,7 @@ void CLivePage::StartRun(const std::string& seed) {
     cfg.runId = m_nRunId;
     m_bHasPrevious = previous.has_value();
     m_previousStarted = previous ? previous->started : 0;
+    m_pending.clear();
     m_pModel->Reset(previous ? &previous->keywords : nullptr);
     if (m_pShowGone->isChecked())
         m_pModel->SetShowGone(true);
@@ -483,6 +491,12 @@ void CLivePage::StartRun(const std::string& seed) {
 void CLivePage::EndRun(bool aborted) {
     if (!m_pRun)
         return;
+    // Every answer that arrived is kept, an aborted run's too.
+    m_pFlushTimer->stop();
+    std::shared_ptr<CLiveRun> run;
+    run.swap(m_pRun); // the run is over for the flush: the list is sorted now
+    FlushAnswers();
+    m_pRun = run;
     if (aborted)
         m_pRun->Abort();
     m_pRun.reset();
@@ -522,6 +536,22 @@ void CLivePage::OnFinished(int nRun) {
     if (nRun != m_nRun || !m_pRun)
         return;
     EndRun(false);
+}
+
+void CLivePage::FlushAnswers() {
+    if (m_pending.empty())
+        return;
+    std::vector<CLiveModel::CAnswer> batch;
+    batch.swap(m_pending);
+    m_pModel->AddAnswers(batch);
+    // A sorted proxy placing each new row is slow with many rows: new rows go to the end and
+    // the list is sorted again once a second and when the run ends.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_pProxy->sortColumn() >= 0 && (!m_pRun || now - m_lastSort >= std::chrono::seconds(1))) {
+        m_pProxy->sort(m_pProxy->sortColumn(), m_pProxy->sortOrder());
+        m_lastSort = now;
+    }
+    UpdateSummary();
 }
 
 void CLivePage::AddLine(const std::string& line) {

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 // Control ids (objectName = id).
 inline constexpr int IDC_LIVE_GO = 1001; // the sheet's Enter posts this
@@ -100,6 +102,7 @@ private:
     void OnProgress(int nRun, const CLiveProgress& progress);
     void OnFinished(int nRun);
     void AddLine(const std::string& line);
+    void FlushAnswers();
     void UpdateSummary();
     void UpdatePlanned();
     void OnListDoubleClicked(const QModelIndex& index);
@@ -142,4 +145,8 @@ private:
     QCheckBox* m_pShowGone = nullptr;
     QPlainTextEdit* m_pMessages = nullptr;
     QPointer<QMenu> m_pMenu;
+    // Answers wait here a moment so a fast run inserts rows in few large batches.
+    std::vector<CLiveModel::CAnswer> m_pending;
+    QTimer* m_pFlushTimer = nullptr;
+    std::chrono::steady_clock::time_point m_lastSort;
 };

@@ -68,6 +68,8 @@ std::string CleanSuggestion(const std::string& s) {
         while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
             --cut;
         out.resize(cut);
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
     }
     return out;
 }

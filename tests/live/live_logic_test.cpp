@@ -121,6 +121,15 @@ TEST(LiveReaders, SuggestionsAreCleanedAndCapped) {
         many += std::string(i ? "," : "") + "\"s" + std::to_string(i) + "\"";
     many += "]]";
     EXPECT_EQ(ReadOpenSearchReply(many).suggestions.size(), kMaxLiveSuggestions);
+    // Long ones are cut to the list's 254 bytes at a character, never leaving a blank at the
+    // end (the merge would otherwise keep two forms of one keyword).
+    const std::string blankAtCut = std::string(253, 'a') + " " + std::string(40, 'b');
+    const std::string wide = std::string(253, 'a') + "\u00e9z";
+    const CLiveReplyResult cut =
+        ReadOpenSearchReply("[\"q\",[\"" + blankAtCut + "\",\"" + wide + "\"]]");
+    ASSERT_EQ(cut.suggestions.size(), 2u);
+    EXPECT_EQ(cut.suggestions[0], std::string(253, 'a'));
+    EXPECT_EQ(cut.suggestions[1], std::string(253, 'a'));
 }
 
 // ---- sources and addresses -----------------------------------------------------------------

@@ -258,6 +258,13 @@ TEST_F(LivePageTest, FilterIncludesAndExcludesWords) {
     page.List()->sortByColumn(kColKeyword, Qt::AscendingOrder);
     EXPECT_EQ(Column(page, kColKeyword),
               (Strings{"free seo tools", "seo course", "seo tools", "SEO Tools pro"}));
+    // A run into a sorted list ends sorted.
+    Reply("google", "*", "[\"seo\",[\"zzz seo\",\"seo tools\",\"aaa seo\"]]");
+    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"aaa seo", "seo tools", "zzz seo"}));
+    page.List()->sortByColumn(kColPosition, Qt::DescendingOrder);
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"aaa seo", "seo tools", "zzz seo"}));
 }
 
 TEST_F(LivePageTest, NewAndGoneAcrossRunsCacheAndRefresh) {
