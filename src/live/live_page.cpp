@@ -233,10 +233,10 @@ void CLivePage::BuildControls() {
     m_pList->verticalHeader()->setDefaultSectionSize(m_pList->fontMetrics().height() + 4);
     m_pList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_pList->horizontalHeader()->setStretchLastSection(true);
-    m_pList->setColumnWidth(kColKeyword, 220);
-    m_pList->setColumnWidth(kColSources, 200);
+    m_pList->setColumnWidth(kColKeyword, 150);
+    m_pList->setColumnWidth(kColSources, 170);
     m_pList->setColumnWidth(kColPosition, 90);
-    m_pList->setColumnWidth(kColQuery, 160);
+    m_pList->setColumnWidth(kColQuery, 80);
     m_pList->setWordWrap(false);
     top->addWidget(m_pList, 1);
 
@@ -245,7 +245,7 @@ void CLivePage::BuildControls() {
     m_pMessages = Named(new QPlainTextEdit(this), IDC_LIVE_MESSAGES);
     m_pMessages->setReadOnly(true);
     m_pMessages->setMaximumBlockCount(1000);
-    m_pMessages->setFixedHeight(m_pMessages->fontMetrics().height() * 4 + 10);
+    m_pMessages->setFixedHeight(m_pMessages->fontMetrics().height() * 3 + 10);
     top->addWidget(m_pMessages);
 
     connect(m_pGo, &QPushButton::clicked, this, [this] { OnGo(); });

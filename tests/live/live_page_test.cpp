@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -406,4 +407,31 @@ TEST_F(LivePageTest, ClosingTheWindowDuringARunReturnsPromptly) {
     sheet->OnCommand(IDCANCEL);
     EXPECT_EQ(AppWorkers().Running(), 0u);
     EXPECT_FALSE(gate.IsOpen());
+}
+
+// The tab after two runs, drawn offscreen. LEXORIA_LIVE_SCREENSHOT=<file.png> keeps the
+// picture (docs/live-tab.png is made this way).
+TEST_F(LivePageTest, DrawsTheListWithResults) {
+    const char* const services[] = {"google", "youtube", "bing", "duckduckgo", "wikipedia"};
+    for (const char* key : services)
+        Reply(key, "*", LiveFixture(std::string(key) + ".json"));
+    Reply("amazon", "*", LiveFixture("amazon.json"));
+    CLivePage& page = Open();
+    sheet->resize(980, 640);
+    ASSERT_TRUE(Go(page, "seo"));
+    Reply("google", "*",
+          "[\"seo\",[\"seo tools\",\"seo checker free\",\"seo audit\",\"seo meaning\"]]");
+    Reply("bing", "*", "[\"seo\",[\"seo tools\",\"seo agency near me\",\"seo audit\"]]");
+    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(false);
+    page.List()->sortByColumn(kColPosition, Qt::AscendingOrder);
+    ProcessEvents();
+    EXPECT_NE(page.SummaryText().find("new"), std::string::npos);
+    const QPixmap shot = sheet->grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), sheet->size());
+    if (const char* path = std::getenv("LEXORIA_LIVE_SCREENSHOT")) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path), "PNG"));
+    }
 }
