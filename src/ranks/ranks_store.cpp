@@ -13,6 +13,7 @@ namespace {
 constexpr size_t kReadPiece = size_t(1) << 20;
 // The page cache of an import: big enough to sort a million names for the index in memory.
 constexpr int kImportCacheKiB = 64 * 1024;
+constexpr int kBatch = 64;
 
 // An SQLite statement that finalises itself.
 class CStatement {
@@ -180,13 +181,16 @@ std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::str
     // Writable first; on any sign that it cannot be written, read only.
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(UriOf(path).c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                 SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     std::string firstError;
     if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main")) {
         sqlite3_busy_timeout(db, 5000);
         std::unique_ptr<CRanksStore> store(new CRanksStore(db, false));
         char* msg = nullptr;
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &msg);
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
+                          nullptr, &msg);
         sqlite3_free(msg);
         if (rc == SQLITE_OK && store->Migrate(firstError))
             return store;
@@ -210,7 +214,7 @@ std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::str
     for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
         db = nullptr;
         rc = sqlite3_open_v2((UriOf(path) + query).c_str(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
             continue;
@@ -261,8 +265,11 @@ CImportResult CRanksStore::Import(EList list, const CSnapshotMeta& meta, const C
         return result;
     }
     keep = std::max(keep, 1);
-    sqlite3_exec(m_db, ("PRAGMA cache_size=-" + std::to_string(kImportCacheKiB)).c_str(), nullptr,
-                 nullptr, nullptr);
+    // Room to build the index in memory, with a helper thread for its sort.
+    sqlite3_exec(
+        m_db,
+        ("PRAGMA cache_size=-" + std::to_string(kImportCacheKiB) + "; PRAGMA threads=2").c_str(),
+        nullptr, nullptr, nullptr);
     sqlite3_progress_handler(m_db, 1000, &StopHandler,
                              const_cast<void*>(static_cast<const void*>(stop)));
     struct CHandlerOff {
@@ -305,27 +312,55 @@ CImportResult CRanksStore::Import(EList list, const CSnapshotMeta& meta, const C
         return fail(m_strError);
 
     {
-        CStatement insert(m_db, list == EList::Tranco
-                                    ? "INSERT INTO " + table + " VALUES (?1, ?2)"
-                                    : "INSERT INTO " + table + " VALUES (?1, ?2, ?3, ?4)");
-        if (!insert)
+        // Rows go in batches of kBatch per statement: a fraction of the per-row overhead.
+        const int cols = list == EList::Tranco ? 2 : 4;
+        const auto insertSql = [&](int rows) {
+            std::string sql = "INSERT INTO " + table + " VALUES ";
+            for (int r = 0; r < rows; ++r)
+                sql += (r ? ",(" : "(") + std::string(cols == 2 ? "?,?" : "?,?,?,?") + ")";
+            return sql;
+        };
+        CStatement batch(m_db, insertSql(kBatch));
+        CStatement single(m_db, insertSql(1));
+        if (!batch || !single)
             return fail(DbError());
-        sqlite3_stmt* ins = insert.get();
         std::string insertError;
-        CListReader reader(list, [&](const CListRow& row) {
-            if (!insertError.empty())
-                return;
-            sqlite3_bind_int64(ins, 1, row.rank);
-            sqlite3_bind_text(ins, 2, row.domain.data(), static_cast<int>(row.domain.size()),
-                              SQLITE_STATIC);
-            if (list == EList::Majestic) {
-                sqlite3_bind_int64(ins, 3, row.refSubnets);
-                sqlite3_bind_int64(ins, 4, row.refIps);
+        std::vector<CListRow> pending;
+        std::vector<std::string> names(kBatch);
+        pending.reserve(kBatch);
+        const auto flush = [&](sqlite3_stmt* st, size_t from, size_t count) {
+            int p = 1;
+            for (size_t r = from; r < from + count; ++r) {
+                const CListRow& row = pending[r];
+                sqlite3_bind_int64(st, p++, row.rank);
+                sqlite3_bind_text(st, p++, row.domain.data(), static_cast<int>(row.domain.size()),
+                                  SQLITE_STATIC);
+                if (cols == 4) {
+                    sqlite3_bind_int64(st, p++, row.refSubnets);
+                    sqlite3_bind_int64(st, p++, row.refIps);
+                }
             }
-            if (sqlite3_step(ins) != SQLITE_DONE)
+            if (sqlite3_step(st) != SQLITE_DONE && insertError.empty())
                 insertError = DbError();
-            sqlite3_reset(ins);
+            sqlite3_reset(st);
+        };
+        CListReader reader(list, [&](const CListRow& row) {
+            // The reader's view lasts for this call only: keep the name.
+            std::string& name = names[pending.size()];
+            name.assign(row.domain);
+            CListRow kept = row;
+            kept.domain = name;
+            pending.push_back(kept);
+            if (pending.size() == static_cast<size_t>(kBatch)) {
+                flush(batch.get(), 0, pending.size());
+                pending.clear();
+            }
         });
+        const auto flushRest = [&] {
+            for (size_t r = 0; r < pending.size(); ++r)
+                flush(single.get(), r, 1);
+            pending.clear();
+        };
         std::string buf(kReadPiece, '\0');
         while (true) {
             if (stop && stop->load())
@@ -343,6 +378,7 @@ CImportResult CRanksStore::Import(EList list, const CSnapshotMeta& meta, const C
                 onRows(reader.Rows());
         }
         reader.Finish();
+        flushRest();
         if (!insertError.empty())
             return fail(insertError);
         const std::string verdict = reader.Verdict(kMinListRows);
