@@ -1,4 +1,4 @@
-// bench-libs: ranks
+// bench-libs: ranks_logic
 // The Ranks tab's database: importing a 1 000 000-row Tranco CSV against the sqlite3
 // command-line tool's ".import" of the same file into the same table and index (goal: ratio
 // <= 1.0, not slower than the reference tool), and looking up 10 000 sites (goal: well under
