@@ -113,8 +113,16 @@ bool CRanksPage::OnInitDialog() {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
-    if (auto* sites = Item<QPlainTextEdit>(IDC_SITES))
+    if (auto* sites = Item<QPlainTextEdit>(IDC_SITES)) {
         sites->setPlaceholderText("example.com, https://www.example.org/page ...");
+        sites->setFixedHeight(DluToPixelsY(m_baseUnits, 40));
+    }
+    page->setContentsMargins(DluToPixelsX(m_baseUnits, 4), DluToPixelsY(m_baseUnits, 3),
+                             DluToPixelsX(m_baseUnits, 4), DluToPixelsY(m_baseUnits, 3));
+    page->setSpacing(DluToPixelsY(m_baseUnits, 2));
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    // Column widths from the first rows only: a long list sizes as fast as a short one.
+    m_table->horizontalHeader()->setResizeContentsPrecision(100);
 
     ShowHeldLists();
     // The sites of the last run, with today's figures.
@@ -167,10 +175,12 @@ void CRanksPage::LookUp(const std::string& text) {
             rows.push_back(std::move(f));
         }
         m_model->SetRows(std::move(rows));
+        FitColumns();
         SetStatus("No lists can be read: " + error + ". Press Update lists.");
         return;
     }
     m_model->SetRows(LookupSites(*store, sites));
+    FitColumns();
     const bool none =
         store->Snapshots(EList::Tranco).empty() && store->Snapshots(EList::Majestic).empty();
     if (none)
@@ -178,6 +188,14 @@ void CRanksPage::LookUp(const std::string& text) {
     else
         SetStatus(std::to_string(sites.size()) + (sites.size() == 1 ? " site" : " sites") +
                   " looked up.");
+}
+
+void CRanksPage::FitColumns() {
+    m_table->resizeColumnsToContents();
+    // Long addresses must not push the figures out of sight.
+    const int widest = DluToPixelsX(m_baseUnits, 75);
+    for (int c : {CRanksModel::kSite, CRanksModel::kDomain})
+        m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), widest));
 }
 
 void CRanksPage::OnUpdateLists() {

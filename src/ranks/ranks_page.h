@@ -60,6 +60,7 @@ private:
 
     void LookUp(const std::string& text);
     void ShowHeldLists();
+    void FitColumns();
     void SetStatus(const std::string& text);
     void EndUpdate(bool allOk, const std::string& lines);
     std::string RowsText(const std::vector<int>& rows, bool header) const;
