@@ -7,6 +7,7 @@
 #include "resources/icons.h"
 #include "resources/strings.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -136,11 +137,15 @@ void CSheet::OnHelpFile() {
 void CSheet::RelayWordToPad(const std::string& word) {
     if (!m_kpad.IsCreated()) {
         CPropertyPage* previous = GetActivePage();
+        // The user sees no switch, so the keyboard stays where it was too.
+        const QPointer<QWidget> focus = focusWidget();
         const bool updates = updatesEnabled();
         setUpdatesEnabled(false);
         SetActivePage(&m_kpad);
         SetActivePage(previous);
         setUpdatesEnabled(updates);
+        if (focus)
+            focus->setFocus(Qt::OtherFocusReason);
     }
     if (m_kpad.IsCreated())
         m_kpad.AddWord(word);

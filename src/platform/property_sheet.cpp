@@ -5,12 +5,17 @@
 #include "platform/text_conv.h"
 #include "platform/worker_set.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 CPropertySheet::CPropertySheet(const std::string& caption, QWidget* parent) : QDialog(parent) {
@@ -120,6 +125,47 @@ void CPropertySheet::ShowActive() {
     m_stack->setCurrentWidget(page->parentWidget());
     m_pShown = page;
     page->OnSetActive();
+    FocusFirstField(page);
+}
+
+namespace {
+
+bool IsInputField(const QWidget* w) {
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->isEditable();
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
+}
+
+} // namespace
+
+// As a property sheet does, a page shown gets the keyboard: its first field in tab order (or,
+// without one, its first control that takes the Tab key), with the field's text selected, so
+// typing replaces it.
+void CPropertySheet::FocusFirstField(CPropertyPage* page) {
+    QWidget* first = nullptr;
+    QWidget* field = nullptr;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisibleTo(page))
+            continue;
+        if (!first)
+            first = w;
+        if (IsInputField(w)) {
+            field = w;
+            break;
+        }
+    }
+    QWidget* target = field ? field : first;
+    if (!target)
+        return;
+    target->setFocus(Qt::TabFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(target))
+        e->selectAll();
+    else if (auto* c = qobject_cast<QComboBox*>(target); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+    else if (auto* b = qobject_cast<QAbstractSpinBox*>(target))
+        b->selectAll();
 }
 
 void CPropertySheet::OnTabBarChanged(int index) {

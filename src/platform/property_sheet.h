@@ -4,7 +4,8 @@
 // Pages are added in order and created lazily the first time their tab is shown. Leaving a tab
 // asks its OnKillActive, which may refuse. Commands the sheet does not handle go to the page in
 // front. Enter becomes OnOK, Escape and the close box OnCancel; Ctrl+Tab, Ctrl+Shift+Tab,
-// Ctrl+PgDn and Ctrl+PgUp switch tabs from anywhere in the window.
+// Ctrl+PgDn and Ctrl+PgUp switch tabs from anywhere in the window. A page shown (at start and
+// at each switch) gets the keyboard focus in its first field, with the text selected.
 #include "platform/page_link.h"
 
 #include <QDialog>
@@ -72,6 +73,7 @@ private:
     void StepTab(int delta);
     void SyncTabBar();
     void ShowActive();
+    void FocusFirstField(CPropertyPage* page);
 
     std::vector<CPropertyPage*> m_pages;
     QTabBar* m_tabs = nullptr;

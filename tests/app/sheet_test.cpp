@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -184,4 +186,27 @@ TEST_F(SheetTest, HelpTabShowsReadOnlyTextWithItsSections) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(edit->toPlainText(), text);
     EXPECT_TRUE(sheet->isVisible());
+}
+
+// Every tab of the real window hands the keyboard to its first field when it is shown: the
+// seed box, the address box, the pad's entry, the history size; typing goes there at once.
+TEST_F(SheetTest, EveryTabShownHasTheKeyboardInItsFirstField) {
+    Profile().WriteProfileInt("Settings", "First Time", 0);
+    auto sheet = Start();
+    ASSERT_EQ(sheet->GetActivePage(), &sheet->m_overture);
+    EXPECT_EQ(sheet->focusWidget(), sheet->m_overture.SeedBox());
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        CPropertyPage* page = sheet->GetPage(i);
+        ASSERT_TRUE(sheet->SetActivePage(i));
+        SCOPED_TRACE(sheet->GetTabText(i));
+        QWidget* focus = sheet->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(page->isAncestorOf(focus));
+    }
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->m_options));
+    auto* history = sheet->m_options.Item<QLineEdit>(1012);
+    EXPECT_EQ(sheet->focusWidget(), history);
+    EXPECT_EQ(history->selectedText(), "20");
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->m_teoma));
+    EXPECT_EQ(sheet->focusWidget(), sheet->m_teoma.SeedBox());
 }

@@ -216,3 +216,28 @@ TEST_F(SheetFixture, EndingWhileAPromptIsOpenClosesThePromptFirst) {
     ASSERT_TRUE(WaitUntil([&] { return finished; }));
     EXPECT_FALSE(sheet->isVisible());
 }
+
+// As in a property sheet, the page shown has the keyboard in its first field (the edit here,
+// after a button), with its text selected: at start, after Ctrl+Tab or Ctrl+PgDn, and after a
+// click on a tab.
+TEST_F(SheetFixture, ThePageShownHasTheKeyboardInItsFirstFieldWithItsTextSelected) {
+    auto fieldOf = [](CTestPage& page) { return qobject_cast<QLineEdit*>(page.GetDlgItem(1002)); };
+    auto expectFocusIn = [&](CTestPage& page) {
+        QLineEdit* edit = fieldOf(page);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(sheet->focusWidget(), edit) << page.GetCaption();
+        EXPECT_EQ(edit->selectedText(), "5") << page.GetCaption();
+    };
+    expectFocusIn(sheet->a);
+    QTest::keyClick(fieldOf(sheet->a), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(sheet->GetActiveIndex(), 1);
+    expectFocusIn(sheet->b);
+    QTest::keyClick(fieldOf(sheet->b), Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(sheet->GetActiveIndex(), 2);
+    expectFocusIn(sheet->c);
+    fieldOf(sheet->a)->deselect();
+    QTabBar* tabs = sheet->GetTabControl();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(sheet->GetActiveIndex(), 0);
+    expectFocusIn(sheet->a);
+}
