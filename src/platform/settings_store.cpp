@@ -8,6 +8,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string ExecutableBaseName() {
@@ -31,6 +37,19 @@ QString Key(const std::string& section, const std::string& key) {
     return FromLocal(section) + QLatin1Char('/') + FromLocal(key);
 }
 
+// Why the settings file must not be opened, or empty when it may. Checked before the toolkit
+// opens it: opening a FIFO for reading waits for a writer.
+std::string RefusedBecause(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {}; // missing (made at the first write) or its folder unusable (writes fail)
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 std::unique_ptr<SettingsStore>& Current() {
     static std::unique_ptr<SettingsStore> store;
     return store;
@@ -42,14 +61,46 @@ SettingsStore::SettingsStore(const std::string& companyKey, const std::string& a
     const std::string app = applicationKey.empty() ? ExecutableBaseName() : applicationKey;
     const QString file = ConfigHome() + QLatin1Char('/') + FromLocal(companyKey) +
                          QLatin1Char('/') + FromLocal(app) + QStringLiteral(".conf");
+    m_file = file;
+    const std::string path = ToLocal(file);
+    const std::string reason = RefusedBecause(path);
+    if (!reason.empty()) {
+        m_strProblem = "Could not read the settings file " + path + ": " + reason +
+                       ". The settings start from their defaults and will not be saved in "
+                       "this run.";
+        return;
+    }
     m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
 SettingsStore::~SettingsStore() = default;
 
+QVariant SettingsStore::Value(const QString& key) const {
+    if (m_settings)
+        return m_settings->value(key);
+    const auto it = m_memory.find(key);
+    return it == m_memory.end() ? QVariant() : it->second;
+}
+
+bool SettingsStore::SetValue(const QString& key, const QVariant& value) {
+    if (!m_settings) {
+        m_memory[key] = value;
+        return false; // never reaches the file
+    }
+    const QVariant old = m_settings->value(key);
+    if (!(old.isValid() && old.toString() == value.toString()))
+        m_settings->setValue(key, value);
+    return m_settings->status() == QSettings::NoError;
+}
+
+void SettingsStore::Sync() {
+    if (m_settings)
+        m_settings->sync();
+}
+
 int SettingsStore::GetProfileInt(const std::string& section, const std::string& key,
                                  int nDefault) const {
-    const QVariant v = m_settings->value(Key(section, key));
+    const QVariant v = Value(Key(section, key));
     if (!v.isValid())
         return nDefault;
     bool ok = false;
@@ -62,14 +113,12 @@ int SettingsStore::GetProfileInt(const std::string& section, const std::string& 
 
 bool SettingsStore::WriteProfileInt(const std::string& section, const std::string& key,
                                     int nValue) {
-    m_settings->setValue(Key(section, key), nValue);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return SetValue(Key(section, key), nValue);
 }
 
 std::string SettingsStore::GetProfileString(const std::string& section, const std::string& key,
                                             const std::string& strDefault) const {
-    const QVariant v = m_settings->value(Key(section, key));
+    const QVariant v = Value(Key(section, key));
     if (!v.isValid() || !v.canConvert<QString>())
         return strDefault;
     return ToLocal(v.toString());
@@ -77,13 +126,11 @@ std::string SettingsStore::GetProfileString(const std::string& section, const st
 
 bool SettingsStore::WriteProfileString(const std::string& section, const std::string& key,
                                        const std::string& strValue) {
-    m_settings->setValue(Key(section, key), FromLocal(strValue));
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return SetValue(Key(section, key), FromLocal(strValue));
 }
 
 std::string SettingsStore::FilePath() const {
-    return ToLocal(m_settings->fileName());
+    return ToLocal(m_settings ? m_settings->fileName() : m_file);
 }
 
 SettingsStore& Profile() {

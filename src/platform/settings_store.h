@@ -1,6 +1,19 @@
 #pragma once
 // Per-user store of named integers and strings grouped in sections.
 // UI thread only. Backed by an INI file: <config home>/<company key>/<application key>.conf.
+//
+// Writes are kept in memory and go to the file once the current batch of work is done (from
+// the event loop), on Sync() and when the store goes: a page that writes a hundred values
+// rewrites the file once, not a hundred times. A value written that is already stored is no
+// change at all.
+//
+// A settings file that is there but is no regular file (a FIFO, say) or cannot be read is
+// never opened: the store keeps this run's values in memory, leaves the file alone, and
+// ProblemText() says so for start-up to show.
+#include <QString>
+#include <QVariant>
+
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,9 +35,19 @@ public:
                             const std::string& strValue);
 
     std::string FilePath() const;
+    // Writes pending changes to the file now.
+    void Sync();
+    // Empty unless the file was refused (see above); then a message naming it.
+    const std::string& ProblemText() const { return m_strProblem; }
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    QVariant Value(const QString& key) const;
+    bool SetValue(const QString& key, const QVariant& value);
+
+    std::unique_ptr<QSettings> m_settings; // null when the file was refused
+    std::map<QString, QVariant> m_memory;  // the values of this run when it was
+    QString m_file;
+    std::string m_strProblem;
 };
 
 // The program's store, set up by start-up (or by a test).

@@ -30,7 +30,9 @@ TEST(SettingsStore, FileLivesUnderCompanyAndExecutableName) {
     CTempProgramFolder folder("renamed");
     Profile().WriteProfileInt("Settings", "First Time", 0);
     EXPECT_EQ(Profile().FilePath(), folder.ConfigHome() + "/Fennimore/renamed.conf");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(Profile().FilePath())));
+    // Written once the current batch of work is done, from the event loop.
+    EXPECT_TRUE(
+        WaitUntil([] { return QFile::exists(QString::fromStdString(Profile().FilePath())); }));
 }
 
 TEST(SettingsStore, GarbageFileReadsAsDefaults) {
