@@ -2,7 +2,13 @@
 
 #include "app/command_line.h"
 #include "app/sheet.h"
+#include "common/data_file.h"
+#include "keywords/suggestion_cache.h"
+#include "keywords/suggestion_sources.h"
+#include "kpad/word_file.h"
+#include "linkpop/link_pop_cache.h"
 #include "platform/data_folder.h"
+#include "platform/file_problem.h"
 #include "platform/http_global.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
@@ -11,6 +17,7 @@
 #include "platform/single_instance.h"
 #include "resources/cobrand.h"
 #include "resources/strings.h"
+#include "sitepop/site_list.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -83,6 +90,13 @@ void CKeywordToolApp::InitSettings() {
     SetProfile(std::make_unique<SettingsStore>(CompanyKey()));
 }
 
+void CKeywordToolApp::RemoveStaleSaves() {
+    std::vector<std::string> names = {kLinkPopCacheFile, kWordFileName, kSiteListFileName};
+    for (std::string_view source : {kSourceOverture, kSourceOvertureUk, kSourceLycos, kSourceTeoma})
+        names.push_back(CacheFileName(source));
+    RemoveStaleTemporaries(DataFolder(), names);
+}
+
 std::unique_ptr<CSheet> CKeywordToolApp::BuildMainWindow() {
     return std::make_unique<CSheet>();
 }
@@ -99,6 +113,9 @@ int CKeywordToolApp::InitInstance(QApplication& app) {
     }
     m_bNetInit = true;
     InitSettings();
+    ReportFileProblem(Profile().FilePath(), Profile().ProblemText());
+    // One copy per data folder runs, so a temporary there is no other copy's save under way.
+    RemoveStaleSaves();
 
     // The window may hide to the tray; the program ends when the window's run ends.
     app.setQuitOnLastWindowClosed(false);
@@ -108,5 +125,6 @@ int CKeywordToolApp::InitInstance(QApplication& app) {
     m_pSheet->show();
     const int rc = app.exec();
     m_pSheet.reset();
+    Profile().Sync();
     return rc;
 }

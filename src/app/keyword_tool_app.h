@@ -32,6 +32,8 @@ public:
     std::optional<int> ClaimDataFolder();
     bool InitNetwork();
     static void InitSettings();
+    // Removes what killed saves left in the data folder (temporaries of the data files).
+    static void RemoveStaleSaves();
     std::unique_ptr<CSheet> BuildMainWindow();
 
 private:

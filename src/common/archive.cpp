@@ -92,17 +92,25 @@ size_t CArchiveReader::ReadLength() {
 }
 
 std::string CArchiveReader::ReadString() {
-    size_t n = ReadLength();
-    if (n != kUtf16Marker)
-        return std::string(Take(n));
+    std::string out;
+    AppendString(out);
+    return out;
+}
 
+void CArchiveReader::AppendString(std::string& out) {
+    size_t n = ReadLength();
+    if (n != kUtf16Marker) {
+        out.append(Take(n));
+        return;
+    }
+
+    ++m_nUtf16;
     // The prefix follows again and counts 16-bit units; a second marker there is nonsense.
     n = ReadLength();
     if (n == kUtf16Marker || n > Remaining() / 2)
         throw CArchiveEndOfFile();
     const std::string_view units = Take(n * 2);
-    std::string out;
-    out.reserve(n);
+    out.reserve(out.size() + n);
     for (size_t i = 0; i < n; ++i) {
         const char32_t u =
             static_cast<uint8_t>(units[2 * i]) | (static_cast<uint8_t>(units[2 * i + 1]) << 8);
@@ -120,5 +128,4 @@ std::string CArchiveReader::ReadString() {
         else
             AppendLocal(out, u);
     }
-    return out;
 }

@@ -40,6 +40,7 @@ public:
     void WriteU32(uint32_t v);
     void WriteString(std::string_view s);
 
+    void Reserve(size_t n) { m_bytes.reserve(n); }
     const std::string& Bytes() const { return m_bytes; }
     std::string TakeBytes() { return std::move(m_bytes); }
 
@@ -59,10 +60,14 @@ public:
     uint16_t ReadU16();
     uint32_t ReadU32();
     std::string ReadString();
+    // Appends the next string's bytes to out, with no string of its own on the way.
+    void AppendString(std::string& out);
 
     size_t Position() const { return m_pos; }
     size_t Remaining() const { return m_data.size() - m_pos; }
     bool AtEnd() const { return m_pos >= m_data.size(); }
+    // How many texts came in the UTF-16 form.
+    size_t Utf16Strings() const { return m_nUtf16; }
 
 private:
     size_t ReadLength();
@@ -70,4 +75,5 @@ private:
 
     std::string_view m_data;
     size_t m_pos = 0;
+    size_t m_nUtf16 = 0;
 };

@@ -6,6 +6,7 @@
 #include "keywords/suggestion_sources.h"
 #include "net/messages.h"
 #include "platform/data_folder.h"
+#include "platform/file_problem.h"
 #include "platform/prompter.h"
 #include "platform/property_sheet.h"
 #include "platform/settings_store.h"
@@ -88,7 +89,8 @@ CKeywordPage::~CKeywordPage() {
     CloseLink();
     if (m_pJob)
         AbortLookup(*m_pJob);
-    m_cache.Save(DataFolder() + CacheFileName(m_strSourceName));
+    const std::string path = DataFolder() + CacheFileName(m_strSourceName);
+    m_cache.Save(path, [&path](const std::string& text) { ReportFileProblem(path, text); });
 }
 
 QWidget* CKeywordPage::CreateControl(const DlgItem& item, QWidget* parent) {
@@ -127,9 +129,12 @@ bool CKeywordPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
 
     m_cache.Initialise(Profile().GetProfileInt("Settings", "History Size", 20));
-    if (Profile().GetProfileInt("Settings", "Clear Cache at Start", 0) == 0)
-        m_cache.Load(DataFolder() + CacheFileName(m_strSourceName),
-                     [](const std::string& text) { AfxMessageBox(text); });
+    if (Profile().GetProfileInt("Settings", "Clear Cache at Start", 0) == 0) {
+        const std::string path = DataFolder() + CacheFileName(m_strSourceName);
+        m_cache.Load(
+            path, [](const std::string& text) { AfxMessageBox(text); },
+            [&path](const std::string& text) { ReportFileProblem(path, text); });
+    }
 
     m_tips.Attach(Item<QLabel>(IDC_TIPS));
     m_tips.SetLinkUrl(TipsAndTricksUrl());

@@ -1,18 +1,11 @@
 #include "keywords/suggestion_cache.h"
 
 #include "common/archive.h"
-#include "common/atomic_file.h"
-#include "common/slot_table.h"
+#include "common/data_file.h"
 #include "common/text.h"
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-
-const std::vector<std::string> kNoSlot;
-
-} // namespace
 
 int ClampHistorySize(int historySize) {
     return std::clamp(historySize, 0, kMaxHistorySize);
@@ -27,18 +20,27 @@ void CSuggestionCache::Initialise(int historySize) {
     m_nCount = 0;
     m_nReplace = 0;
     m_slots.clear();
+    m_bChanged = true;
+    m_bKeepFile = false;
 }
 
 CacheLoadStatus CSuggestionCache::Load(const std::string& path,
-                                       const std::function<void(const std::string&)>& onDamaged) {
+                                       const std::function<void(const std::string&)>& onDamaged,
+                                       const FileProblemFn& onProblem) {
     if (!IsLoaded())
         return CacheLoadStatus::NotReady;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes))
+    const CDataFileRead read = ReadDataFile(path);
+    if (read.status == DataFileStatus::Missing)
         return CacheLoadStatus::NoFile;
-    const CacheLoadStatus status = LoadBytes(bytes, onDamaged);
+    if (read.status != DataFileStatus::Ok) {
+        m_bKeepFile = true;
+        if (onProblem)
+            onProblem(DataFileProblemText(path, read));
+        return CacheLoadStatus::Refused;
+    }
+    const CacheLoadStatus status = LoadBytes(read.bytes, onDamaged);
     if (status == CacheLoadStatus::Damaged)
-        RemoveFile(path);
+        RemoveDataFile(path);
     return status;
 }
 
@@ -47,18 +49,21 @@ CSuggestionCache::LoadBytes(std::string_view bytes,
                             const std::function<void(const std::string&)>& onDamaged) {
     if (!IsLoaded())
         return CacheLoadStatus::NotReady;
-    std::vector<std::vector<std::string>> slots;
+    std::vector<CSlot> slots;
+    bool bExact = false;
     try {
-        slots = ReadSlotTable(bytes, m_nHistorySize);
+        slots = ReadSlotTable(bytes, m_nHistorySize, &bExact);
     } catch (const CArchiveEndOfFile& e) {
         m_slots.clear();
         m_nCount = 0;
+        m_bChanged = true;
         if (onDamaged)
             onDamaged(e.what());
         return CacheLoadStatus::Damaged;
     }
     m_slots = std::move(slots);
     m_nCount = static_cast<int>(m_slots.size());
+    m_bChanged = !bExact;
     return CacheLoadStatus::Loaded;
 }
 
@@ -67,22 +72,31 @@ std::string CSuggestionCache::Serialize() const {
                           static_cast<size_t>(std::max(0, std::min(m_nCount, m_nHistorySize))));
 }
 
-bool CSuggestionCache::Save(const std::string& path) const {
-    if (!IsLoaded())
+bool CSuggestionCache::Save(const std::string& path, const FileProblemFn& onProblem) {
+    if (!IsLoaded() || m_bKeepFile)
         return false;
-    return WriteFileAtomic(path, Serialize());
+    if (!m_bChanged)
+        return true;
+    const CDataFileWrite written = WriteDataFile(path, Serialize());
+    if (written.status != DataFileStatus::Ok) {
+        if (onProblem)
+            onProblem(DataFileProblemText(path, written));
+        return false;
+    }
+    m_bChanged = false;
+    return true;
 }
 
 bool CSuggestionCache::Lookup(std::string_view seed, std::vector<std::string>& words,
                               std::vector<std::string>& counts) const {
     for (int i = 0; i < m_nCount; ++i) {
-        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
-        if (slot.size() <= 1 || !EqualNoCase(slot[0], seed))
+        const CSlot& slot = m_slots[static_cast<size_t>(i)];
+        if (slot.Size() <= 1 || !EqualNoCase(slot[0], seed))
             continue;
         words.clear();
         counts.clear();
-        for (size_t k = 1; k + 1 < slot.size(); k += 2) {
-            std::string w = slot[k], c = slot[k + 1];
+        for (size_t k = 1; k + 1 < slot.Size(); k += 2) {
+            std::string w(slot[k]), c(slot[k + 1]);
             CutLongText(w);
             CutLongText(c);
             words.push_back(std::move(w));
@@ -96,16 +110,24 @@ bool CSuggestionCache::Lookup(std::string_view seed, std::vector<std::string>& w
 void CSuggestionCache::WriteSlot(int index, std::string_view seed,
                                  const std::vector<std::string>& words,
                                  const std::vector<std::string>& counts) {
+    const size_t rows = std::min(words.size(), counts.size());
+    CSlot slot;
+    size_t bytes = seed.size();
+    for (size_t r = 0; r < rows; ++r)
+        bytes += words[r].size() + counts[r].size();
+    slot.Reserve(1 + 2 * rows, bytes);
+    slot.Append(seed);
+    for (size_t r = 0; r < rows; ++r) {
+        slot.Append(words[r]);
+        slot.Append(counts[r]);
+    }
     if (static_cast<size_t>(index) >= m_slots.size())
         m_slots.resize(static_cast<size_t>(index) + 1);
-    std::vector<std::string>& slot = m_slots[static_cast<size_t>(index)];
-    const size_t rows = std::min(words.size(), counts.size());
-    slot.clear();
-    slot.reserve(1 + 2 * rows);
-    slot.emplace_back(seed);
-    for (size_t r = 0; r < rows; ++r) {
-        slot.push_back(words[r]);
-        slot.push_back(counts[r]);
+    CSlot& old = m_slots[static_cast<size_t>(index)];
+    // A cached seed shown again stores the same rows: that is no change worth a write.
+    if (!(old == slot)) {
+        old = std::move(slot);
+        m_bChanged = true;
     }
 }
 
@@ -114,8 +136,8 @@ void CSuggestionCache::Store(std::string_view seed, const std::vector<std::strin
     if (!IsLoaded() || m_nHistorySize == 0)
         return; // no slot could ever be in use
     for (int i = 0; i < m_nCount; ++i) {
-        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
-        if (slot.size() > 1 && EqualNoCase(slot[0], seed)) {
+        const CSlot& slot = m_slots[static_cast<size_t>(i)];
+        if (slot.Size() > 1 && EqualNoCase(slot[0], seed)) {
             WriteSlot(i, seed, words, counts);
             return;
         }
@@ -123,8 +145,11 @@ void CSuggestionCache::Store(std::string_view seed, const std::vector<std::strin
     if (m_nCount + 1 <= m_nHistorySize) {
         WriteSlot(m_nCount, seed, words, counts);
         ++m_nCount;
+        m_bChanged = true;
         return;
     }
+    if (m_nCount != m_nHistorySize)
+        m_bChanged = true;
     m_nCount = m_nHistorySize;
     if (m_nReplace >= m_nHistorySize)
         m_nReplace = 0;
@@ -135,14 +160,16 @@ void CSuggestionCache::Store(std::string_view seed, const std::vector<std::strin
 void CSuggestionCache::Wipe() {
     if (!IsLoaded())
         return;
+    if (m_nCount != 0)
+        m_bChanged = true;
     m_nCount = 0;
     m_nReplace = 0;
 }
 
-const std::vector<std::string>& CSuggestionCache::Slot(int index) const {
+std::vector<std::string> CSuggestionCache::Slot(int index) const {
     if (index < 0 || index >= m_nCount || static_cast<size_t>(index) >= m_slots.size())
-        return kNoSlot;
-    return m_slots[static_cast<size_t>(index)];
+        return {};
+    return m_slots[static_cast<size_t>(index)].Strings();
 }
 
 // Seed history.

@@ -7,13 +7,15 @@
 //   construction:    CSuggestionCache m_cache;              // not loaded: IsLoaded() false
 //   initialisation:  m_cache.Initialise(Profile().GetProfileInt("Settings", "History Size", 20));
 //                    if (!Profile().GetProfileInt("Settings", "Clear Cache at Start", 0))
-//                        m_cache.Load(DataFolder() + CacheFileName(m_strSourceName),
-//                                     [](const std::string& text) { AfxMessageBox(text, MB_OK); });
+//                        m_cache.Load(path, [](const std::string& text) { AfxMessageBox(text); },
+//                                     [path](const std::string& text) {
+//                                         ReportFileProblem(path, text); });
 //   Go:              if (m_cache.Lookup(seed, m_words, m_counts)) ... cache hit
 //   results ready:   m_cache.Store(Trim(seed), words, counts);
 //   Wipe Cache:      m_cache.Wipe(); WipeSeedHistory(access, m_strSourceName);
-//   destruction:     m_cache.Save(DataFolder() + CacheFileName(m_strSourceName));
-//                    (does nothing when the cache was never initialised)
+//   destruction:     m_cache.Save(path, report);
+//                    (does nothing when the cache was never initialised, when nothing changed
+//                    since the file was read or written, or when the file was refused)
 //   history:         CProfileAccessOf<SettingsStore> access(Profile());
 //                    std::vector<std::string> list = LoadSeedHistory(access, m_strSourceName);
 //                    AddToSeedHistory(access, m_strSourceName, m_cache.HistorySize(), list, text);
@@ -21,6 +23,8 @@
 //
 // The table holds as many slots as the history size allows (at most 1000), so no history
 // size can make it overrun.
+#include "common/slot_table.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -39,7 +43,11 @@ enum class CacheLoadStatus {
     NoFile,   // the file could not be opened: the cache stays empty
     Damaged,  // the file ended early: message reported, cache empty, file deleted
     NotReady, // Initialise was not called first: nothing done
+    Refused,  // the file is there but could not be read, or is no regular file: reported,
+              // cache empty, and the file is left alone for the whole run
 };
+
+using FileProblemFn = std::function<void(const std::string& text)>;
 
 class CSuggestionCache {
 public:
@@ -52,18 +60,23 @@ public:
 
     // Reads the cache file into slots 0, 1, ... (at most the history size entries). If it
     // ends early, onDamaged gets ArchiveEndOfFileText() (before the file is deleted), the
-    // cache becomes empty and the file is deleted; other files are never touched.
+    // cache becomes empty and the file is deleted; other files are never touched. A file that
+    // cannot be read (or is no regular file) is Refused: onProblem gets a message naming it.
     CacheLoadStatus Load(const std::string& path,
-                         const std::function<void(const std::string&)>& onDamaged = {});
+                         const std::function<void(const std::string&)>& onDamaged = {},
+                         const FileProblemFn& onProblem = {});
     // Load's reading of the file's bytes, without the file: on Damaged, onDamaged is called
     // and the cache is empty; nothing is deleted.
     CacheLoadStatus LoadBytes(std::string_view bytes,
                               const std::function<void(const std::string&)>& onDamaged = {});
     // The file's bytes for the first min(count, history size) slots.
     std::string Serialize() const;
-    // Writes Serialize() by atomic replace; false when not loaded (nothing written) or when
-    // the file could not be written (old file kept).
-    bool Save(const std::string& path) const;
+    // Writes Serialize() by atomic replace when the cache changed since the file was read or
+    // last written. False when not loaded or refused at Load (nothing written), or when the
+    // write failed or was refused (old file kept; onProblem gets a message naming the file).
+    bool Save(const std::string& path, const FileProblemFn& onProblem = {});
+    // Whether the cache differs from what its file held when read or last written.
+    bool IsChanged() const { return m_bChanged; }
 
     // First slot in use with at least one row whose seed equals seed ignoring case: words
     // and counts are replaced by its rows (fields of 256 bytes or more cut to 254) and true
@@ -83,16 +96,18 @@ public:
     int HistorySize() const { return m_nHistorySize; }
     // Slot contents: the seed, then word and count of each row in turn. Empty when index is
     // not below Count().
-    const std::vector<std::string>& Slot(int index) const;
+    std::vector<std::string> Slot(int index) const;
 
 private:
     void WriteSlot(int index, std::string_view seed, const std::vector<std::string>& words,
                    const std::vector<std::string>& counts);
 
-    std::vector<std::vector<std::string>> m_slots;
+    std::vector<CSlot> m_slots;
     int m_nCount = -1;
     int m_nReplace = 0;
     int m_nHistorySize = 20;
+    bool m_bChanged = true;   // a missing file is written at the end
+    bool m_bKeepFile = false; // refused at Load: never replaced in this run
 };
 
 // The settings the history needs, behind a small interface so this stays free of Qt.

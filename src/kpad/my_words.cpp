@@ -6,6 +6,7 @@
 #include "kpad/word_file.h"
 #include "platform/clipboard.h"
 #include "platform/data_folder.h"
+#include "platform/file_problem.h"
 #include "platform/prompter.h"
 #include "resources/dialog_131.h"
 
@@ -75,9 +76,15 @@ bool CMyWords::OnInitDialog() {
     m_list->SetColumnWidth(0, 60);
     m_list->SetColumnWidth(1, m_list->GetClientWidth() - 65);
 
-    if (auto words = LoadWordFile(WordFilePath())) {
-        m_words = std::move(*words);
+    CWordFileRead read = ReadWordFile(WordFilePath());
+    if (read.status == DataFileStatus::Ok) {
+        m_words = std::move(read.words);
         m_list->SetRows(NumberedRows(m_words));
+        // A file written by hand (commas, bare line ends) is written back in the pad's form.
+        m_bChanged = !read.bFormatted;
+    } else if (read.status != DataFileStatus::Missing) {
+        m_bKeepFile = true;
+        ReportFileProblem(WordFilePath(), read.strProblem);
     }
     return true;
 }
@@ -87,8 +94,18 @@ bool CMyWords::OnKillActive() {
     return CPropertyPage::OnKillActive();
 }
 
-bool CMyWords::SaveWords() const {
-    return SaveWordFile(WordFilePath(), m_words);
+bool CMyWords::SaveWords() {
+    if (m_bKeepFile)
+        return false;
+    if (!m_bChanged)
+        return true;
+    std::string problem;
+    if (!SaveWordFile(WordFilePath(), m_words, &problem)) {
+        ReportFileProblem(WordFilePath(), problem);
+        return false;
+    }
+    m_bChanged = false;
+    return true;
 }
 
 bool CMyWords::Contains(const std::string& word) const {
@@ -103,6 +120,7 @@ void CMyWords::Append(const std::string& word) {
     m_list->InsertItem(n, std::to_string(n + 1));
     m_list->SetItemText(n, 1, word);
     m_words.push_back(word);
+    m_bChanged = true;
 }
 
 void CMyWords::OnAdd() {
@@ -123,8 +141,10 @@ void CMyWords::OnDown() {
     const int last = static_cast<int>(m_words.size()) - 1;
     for (auto it = sel.rbegin(); it != sel.rend(); ++it) {
         for (int j = last; j >= 0; --j) {
-            if (j < last && EqualNoCase(m_words[static_cast<size_t>(j)], *it))
+            if (j < last && EqualNoCase(m_words[static_cast<size_t>(j)], *it)) {
                 std::swap(m_words[static_cast<size_t>(j)], m_words[static_cast<size_t>(j) + 1]);
+                m_bChanged = true;
+            }
         }
     }
     if (n > 0) {
@@ -139,8 +159,10 @@ void CMyWords::OnUp() {
     const int count = static_cast<int>(m_words.size());
     for (const std::string& word : sel) {
         for (int j = 0; j < count; ++j) {
-            if (j > 0 && EqualNoCase(m_words[static_cast<size_t>(j)], word))
+            if (j > 0 && EqualNoCase(m_words[static_cast<size_t>(j)], word)) {
                 std::swap(m_words[static_cast<size_t>(j)], m_words[static_cast<size_t>(j) - 1]);
+                m_bChanged = true;
+            }
         }
     }
     if (n > 0) {
@@ -163,6 +185,7 @@ void CMyWords::RemoveWord(const std::string& word) {
     for (size_t i = m_words.size(); i-- > 0;) {
         if (EqualNoCase(m_words[i], word)) {
             m_words.erase(m_words.begin() + static_cast<std::ptrdiff_t>(i));
+            m_bChanged = true;
             return;
         }
     }

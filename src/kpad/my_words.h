@@ -37,8 +37,9 @@ public:
 
     void RefillList();
     void RemoveWord(const std::string& word);
-    // Writes the word file; false when it could not be written (the words stay in memory).
-    bool SaveWords() const;
+    // Writes the word file unless it already holds the words as saving writes them; false when it
+    // could not be written (the words stay in memory, the user is told once).
+    bool SaveWords();
 
     std::vector<std::string> m_words;
     CStripedList* m_list = nullptr;
@@ -50,4 +51,7 @@ protected:
 private:
     bool Contains(const std::string& word) const;
     void Append(const std::string& word);
+
+    bool m_bChanged = true;   // a missing file is created when the tab is left
+    bool m_bKeepFile = false; // there but unreadable: never replaced in this run
 };

@@ -1,9 +1,6 @@
 #include "kpad/word_file.h"
 
-#include "common/atomic_file.h"
-
 #include <cstdint>
-#include <unistd.h>
 
 namespace {
 
@@ -41,18 +38,42 @@ std::string FormatWords(const std::vector<std::string>& words) {
     return text;
 }
 
-std::optional<std::vector<std::string>> LoadWordFile(const std::string& path) {
-    std::string bytes;
-    // The word file has no length limit.
-    if (!ReadWholeFile(path, bytes, SIZE_MAX))
-        return std::nullopt;
-    return ParseWords(bytes);
+bool IsFormattedAs(const std::vector<std::string>& words, std::string_view bytes) {
+    size_t pos = 0;
+    for (const std::string& w : words) {
+        if (bytes.substr(pos, w.size()) != w || bytes.substr(pos + w.size(), 2) != "\r\n")
+            return false;
+        pos += w.size() + 2;
+    }
+    return pos == bytes.size();
 }
 
-bool SaveWordFile(const std::string& path, const std::vector<std::string>& words) {
-    // A file we may not write (read-only, or unreadable and so loaded as no words) stays as it
-    // is, though the folder would let a new one be renamed over it.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-        return false;
-    return WriteFileAtomic(path, FormatWords(words));
+CWordFileRead ReadWordFile(const std::string& path) {
+    CWordFileRead out;
+    // The word file has no length limit.
+    const CDataFileRead read = ReadDataFile(path, SIZE_MAX - 1);
+    out.status = read.status;
+    if (read.status == DataFileStatus::Ok) {
+        out.words = ParseWords(read.bytes);
+        out.bFormatted = IsFormattedAs(out.words, read.bytes);
+    } else if (read.status != DataFileStatus::Missing)
+        out.strProblem = DataFileProblemText(path, read);
+    return out;
+}
+
+std::optional<std::vector<std::string>> LoadWordFile(const std::string& path) {
+    CWordFileRead read = ReadWordFile(path);
+    if (read.status != DataFileStatus::Ok)
+        return std::nullopt;
+    return std::move(read.words);
+}
+
+bool SaveWordFile(const std::string& path, const std::vector<std::string>& words,
+                  std::string* pProblem) {
+    const CDataFileWrite written = WriteDataFile(path, FormatWords(words));
+    if (written.status == DataFileStatus::Ok)
+        return true;
+    if (pProblem)
+        *pProblem = DataFileProblemText(path, written);
+    return false;
 }

@@ -6,6 +6,7 @@
 #include "net/fetch_page.h"
 #include "net/messages.h"
 #include "platform/data_folder.h"
+#include "platform/file_problem.h"
 #include "platform/menu.h"
 #include "platform/prompter.h"
 #include "platform/settings_store.h"
@@ -105,7 +106,8 @@ CLinkPop::~CLinkPop() {
     for (auto& job : m_pJobs)
         if (job)
             AbortLookup(*job);
-    m_cache.Save(DataFolder() + kLinkPopCacheFile);
+    const std::string path = DataFolder() + kLinkPopCacheFile;
+    m_cache.Save(path, [&path](const std::string& text) { ReportFileProblem(path, text); });
 }
 
 QComboBox* CLinkPop::AddressBox() const {
@@ -146,9 +148,12 @@ bool CLinkPop::OnInitDialog() {
     m_nHistorySize =
         ClampLinkPopHistorySize(Profile().GetProfileInt("Settings", "History Size", 20));
     m_cache.Initialise(m_nHistorySize);
-    if (Profile().GetProfileInt("Settings", "Clear Cache at Start", 0) == 0)
-        m_cache.Load(DataFolder() + kLinkPopCacheFile,
-                     [](const std::string& text) { AfxMessageBox(text); });
+    if (Profile().GetProfileInt("Settings", "Clear Cache at Start", 0) == 0) {
+        const std::string path = DataFolder() + kLinkPopCacheFile;
+        m_cache.Load(
+            path, [](const std::string& text) { AfxMessageBox(text); },
+            [&path](const std::string& text) { ReportFileProblem(path, text); });
+    }
 
     if (QComboBox* box = AddressBox()) {
         // The template's height is the drop-down list's, not the box's.

@@ -1,16 +1,13 @@
 #include "linkpop/link_pop_cache.h"
 
 #include "common/archive.h"
-#include "common/atomic_file.h"
-#include "common/slot_table.h"
+#include "common/data_file.h"
 #include "common/text.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-
-const std::vector<std::string> kNoSlot;
 
 // Pair counts are stored in 16 bits.
 constexpr size_t kMaxPairs = std::numeric_limits<uint16_t>::max();
@@ -27,18 +24,27 @@ void CLinkPopCache::Initialise(int historySize) {
     m_nHistorySize = ClampLinkPopHistorySize(historySize);
     m_nCount = 0;
     m_nReplace = 0;
+    m_bChanged = true;
+    m_bKeepFile = false;
 }
 
 LinkPopLoadStatus CLinkPopCache::Load(const std::string& path,
-                                      const std::function<void(const std::string&)>& onDamaged) {
+                                      const std::function<void(const std::string&)>& onDamaged,
+                                      const std::function<void(const std::string&)>& onProblem) {
     if (!IsInitialised())
         return LinkPopLoadStatus::NotReady;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes))
+    const CDataFileRead read = ReadDataFile(path);
+    if (read.status == DataFileStatus::Missing)
         return LinkPopLoadStatus::NoFile;
-    const LinkPopLoadStatus status = LoadBytes(bytes, onDamaged);
+    if (read.status != DataFileStatus::Ok) {
+        m_bKeepFile = true;
+        if (onProblem)
+            onProblem(DataFileProblemText(path, read));
+        return LinkPopLoadStatus::Refused;
+    }
+    const LinkPopLoadStatus status = LoadBytes(read.bytes, onDamaged);
     if (status == LinkPopLoadStatus::Damaged)
-        RemoveFile(path);
+        RemoveDataFile(path);
     return status;
 }
 
@@ -47,11 +53,13 @@ CLinkPopCache::LoadBytes(std::string_view bytes,
                          const std::function<void(const std::string&)>& onDamaged) {
     if (!IsInitialised())
         return LinkPopLoadStatus::NotReady;
-    std::vector<std::vector<std::string>> loaded;
+    std::vector<CSlot> loaded;
+    bool bExact = false;
     try {
-        loaded = ReadSlotTable(bytes, m_nHistorySize);
+        loaded = ReadSlotTable(bytes, m_nHistorySize, &bExact);
     } catch (const CArchiveEndOfFile& e) {
         m_nCount = 0;
+        m_bChanged = true;
         if (onDamaged)
             onDamaged(e.what());
         return LinkPopLoadStatus::Damaged;
@@ -59,6 +67,7 @@ CLinkPopCache::LoadBytes(std::string_view bytes,
     for (size_t i = 0; i < loaded.size(); ++i)
         m_slots[i] = std::move(loaded[i]);
     m_nCount = static_cast<int>(loaded.size());
+    m_bChanged = !bExact;
     return LinkPopLoadStatus::Loaded;
 }
 
@@ -66,16 +75,26 @@ std::string CLinkPopCache::Serialize() const {
     return WriteSlotTable(m_slots, static_cast<size_t>(std::clamp(m_nCount, 0, m_nHistorySize)));
 }
 
-bool CLinkPopCache::Save(const std::string& path) const {
-    if (!IsInitialised())
+bool CLinkPopCache::Save(const std::string& path,
+                         const std::function<void(const std::string&)>& onProblem) {
+    if (!IsInitialised() || m_bKeepFile)
         return false;
-    return WriteFileAtomic(path, Serialize());
+    if (!m_bChanged)
+        return true;
+    const CDataFileWrite written = WriteDataFile(path, Serialize());
+    if (written.status != DataFileStatus::Ok) {
+        if (onProblem)
+            onProblem(DataFileProblemText(path, written));
+        return false;
+    }
+    m_bChanged = false;
+    return true;
 }
 
 int CLinkPopCache::FindSlot(std::string_view site) const {
     for (int i = 0; i < m_nCount; ++i) {
-        const std::vector<std::string>& slot = m_slots[static_cast<size_t>(i)];
-        if (slot.size() >= 2 && EqualNoCase(slot[0], site))
+        const CSlot& slot = m_slots[static_cast<size_t>(i)];
+        if (slot.Size() >= 2 && EqualNoCase(slot[0], site))
             return i;
     }
     return -1;
@@ -86,13 +105,13 @@ bool CLinkPopCache::Lookup(std::string_view site, std::vector<std::string>& name
     const int found = FindSlot(site);
     if (found < 0)
         return false;
-    const std::vector<std::string>& slot = m_slots[static_cast<size_t>(found)];
-    const size_t pairs = (slot.size() - 1) / 2;
+    const CSlot& slot = m_slots[static_cast<size_t>(found)];
+    const size_t pairs = (slot.Size() - 1) / 2;
     names.clear();
     counts.clear();
     for (size_t j = 0; j < pairs; ++j) {
-        names.push_back(slot[2 * j + 1]);
-        counts.push_back(slot[2 * j + 2]);
+        names.emplace_back(slot[2 * j + 1]);
+        counts.emplace_back(slot[2 * j + 2]);
     }
     return true;
 }
@@ -109,8 +128,11 @@ void CLinkPopCache::Store(std::string_view site, const std::vector<std::string>&
     if (m_nCount + 1 <= m_nHistorySize) {
         Refill(m_nCount, site, names, counts);
         ++m_nCount;
+        m_bChanged = true;
         return;
     }
+    if (m_nCount != m_nHistorySize)
+        m_bChanged = true;
     m_nCount = m_nHistorySize;
     if (m_nReplace >= m_nHistorySize)
         m_nReplace = 0;
@@ -120,25 +142,35 @@ void CLinkPopCache::Store(std::string_view site, const std::vector<std::string>&
 
 void CLinkPopCache::Refill(int index, std::string_view site, const std::vector<std::string>& names,
                            const std::vector<std::string>& counts) {
-    std::vector<std::string>& slot = m_slots[static_cast<size_t>(index)];
-    slot.clear();
-    slot.emplace_back(site);
     const size_t pairs = std::min({names.size(), counts.size(), kMaxPairs});
+    CSlot slot;
+    size_t bytes = site.size();
+    for (size_t i = 0; i < pairs; ++i)
+        bytes += names[i].size() + counts[i].size();
+    slot.Reserve(1 + 2 * pairs, bytes);
+    slot.Append(site);
     for (size_t i = 0; i < pairs; ++i) {
-        slot.push_back(names[i]);
-        slot.push_back(counts[i]);
+        slot.Append(names[i]);
+        slot.Append(counts[i]);
+    }
+    CSlot& old = m_slots[static_cast<size_t>(index)];
+    if (!(old == slot)) {
+        old = std::move(slot);
+        m_bChanged = true;
     }
 }
 
 void CLinkPopCache::Wipe() {
     if (!IsInitialised())
         return;
+    if (m_nCount != 0)
+        m_bChanged = true;
     m_nCount = 0;
     m_nReplace = 0;
 }
 
-const std::vector<std::string>& CLinkPopCache::Slot(int index) const {
+std::vector<std::string> CLinkPopCache::Slot(int index) const {
     if (index < 0 || index >= m_nCount)
-        return kNoSlot;
-    return m_slots[static_cast<size_t>(index)];
+        return {};
+    return m_slots[static_cast<size_t>(index)].Strings();
 }

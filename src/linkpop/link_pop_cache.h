@@ -11,11 +11,13 @@
 //   Go, history:     m_cache.Lookup(site, names, counts)
 //   result stored:   m_cache.Store(site, names, counts)
 //   Wipe Cache:      m_cache.Wipe()
-//   destruction:     m_cache.Save(DataFolder() + kLinkPopCacheFile)  // nothing if never
-//   initialised
+//   destruction:     m_cache.Save(path, report)  // nothing if never initialised, if the
+//                    file was refused at Load, or if nothing changed since it was read/written
 //
 // File: u16 entry count, then per entry u16 pair count, the site key and the pairs (engine
 // name, count text), strings in the archive string encoding, integers little-endian.
+#include "common/slot_table.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@ enum class LinkPopLoadStatus {
     NoFile,   // could not be opened: the cache stays empty
     Damaged,  // ended early: reported, cache empty, file deleted
     NotReady, // Initialise was not called: nothing done
+    Refused,  // there but unreadable or no regular file: reported, cache empty, file kept
 };
 
 class CLinkPopCache {
@@ -42,15 +45,20 @@ public:
     void Initialise(int historySize);
     bool IsInitialised() const { return m_nCount >= 0; }
 
+    // onProblem gets a message naming the file when it is Refused.
     LinkPopLoadStatus Load(const std::string& path,
-                           const std::function<void(const std::string&)>& onDamaged = {});
+                           const std::function<void(const std::string&)>& onDamaged = {},
+                           const std::function<void(const std::string&)>& onProblem = {});
     // Load without the file: nothing is deleted on Damaged.
     LinkPopLoadStatus LoadBytes(std::string_view bytes,
                                 const std::function<void(const std::string&)>& onDamaged = {});
     std::string Serialize() const;
-    // Writes Serialize() by atomic replace; false (nothing written) when never initialised or
-    // when the file could not be written (the old file stays).
-    bool Save(const std::string& path) const;
+    // Writes Serialize() by atomic replace when the cache changed since its file was read or
+    // last written. False (nothing written) when never initialised or refused at Load, or when
+    // the write failed or was refused (the old file stays; onProblem gets the message).
+    bool Save(const std::string& path,
+              const std::function<void(const std::string&)>& onProblem = {});
+    bool IsChanged() const { return m_bChanged; }
 
     // The first slot in use with at least two strings whose key equals site ignoring case:
     // names and counts get its pairs in stored order.
@@ -68,15 +76,17 @@ public:
     int ReplacementIndex() const { return m_nReplace; }
     int HistorySize() const { return m_nHistorySize; }
     // Site key, then name and count of each pair; empty when index is not below Count().
-    const std::vector<std::string>& Slot(int index) const;
+    std::vector<std::string> Slot(int index) const;
 
 private:
     int FindSlot(std::string_view site) const;
     void Refill(int index, std::string_view site, const std::vector<std::string>& names,
                 const std::vector<std::string>& counts);
 
-    std::vector<std::vector<std::string>> m_slots;
+    std::vector<CSlot> m_slots;
     int m_nCount = -1;
     int m_nReplace = 0;
     int m_nHistorySize = 20;
+    bool m_bChanged = true;   // a missing file is written at the end
+    bool m_bKeepFile = false; // refused at Load: never replaced in this run
 };

@@ -1,12 +1,12 @@
 #include "resources/endpoints.h"
 
+#include "common/data_file.h"
 #include "platform/data_folder.h"
 #include "resources/cobrand.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <list>
 #include <mutex>
 #include <sstream>
@@ -220,16 +220,13 @@ std::vector<std::pair<std::string, std::string>> EndpointSection(const CEndpoint
 
 namespace {
 // The file's text; false when it cannot be read or is too big to be an endpoint list.
+// Read on whichever thread asks first, so a FIFO or device here must not wait: anything but a
+// readable regular file counts as no file.
 bool ReadEndpointsText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    CDataFileRead read = ReadDataFile(path, kMaxFileBytes);
+    if (read.status != DataFileStatus::Ok)
         return false;
-    text.assign(kMaxFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got > kMaxFileBytes)
-        return false;
-    text.resize(got);
+    text = std::move(read.bytes);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "sitepop/site_list.h"
 
 #include "common/archive.h"
-#include "common/atomic_file.h"
+#include "common/data_file.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -47,21 +47,33 @@ CSiteListRead ReadSiteListBytes(std::string_view bytes) {
     return out;
 }
 
-SiteFileStatus LoadSiteListFile(const std::string& path, std::vector<CSiteRow>& rows) {
+SiteFileStatus LoadSiteListFile(const std::string& path, std::vector<CSiteRow>& rows,
+                                std::string* pProblem) {
     rows.clear();
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes))
+    const CDataFileRead file = ReadDataFile(path);
+    if (file.status == DataFileStatus::Missing)
         return SiteFileStatus::Missing;
-    CSiteListRead read = ReadSiteListBytes(bytes);
+    if (file.status != DataFileStatus::Ok) {
+        if (pProblem)
+            *pProblem = DataFileProblemText(path, file);
+        return SiteFileStatus::Refused;
+    }
+    CSiteListRead read = ReadSiteListBytes(file.bytes);
     rows = std::move(read.rows);
     if (!read.bDamaged)
         return SiteFileStatus::Loaded;
-    RemoveFile(path);
+    RemoveDataFile(path);
     return SiteFileStatus::Damaged;
 }
 
-bool SaveSiteListFile(const std::string& path, const std::vector<CSiteRow>& rows) {
-    return WriteFileAtomic(path, SiteListBytes(rows));
+bool SaveSiteListFile(const std::string& path, const std::vector<CSiteRow>& rows,
+                      std::string* pProblem) {
+    const CDataFileWrite written = WriteDataFile(path, SiteListBytes(rows));
+    if (written.status == DataFileStatus::Ok)
+        return true;
+    if (pProblem)
+        *pProblem = DataFileProblemText(path, written);
+    return false;
 }
 
 int FindSiteRow(const std::vector<CSiteRow>& rows, std::string_view site) {

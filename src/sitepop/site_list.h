@@ -27,11 +27,16 @@ struct CSiteListRead {
 };
 CSiteListRead ReadSiteListBytes(std::string_view bytes);
 
-enum class SiteFileStatus { Missing, Loaded, Damaged };
-// Reads the file into rows. A damaged file keeps the rows read so far and is removed.
-SiteFileStatus LoadSiteListFile(const std::string& path, std::vector<CSiteRow>& rows);
-// Replaces the file atomically; false when it could not be written (the old file stays).
-bool SaveSiteListFile(const std::string& path, const std::vector<CSiteRow>& rows);
+// Refused: the file is there but unreadable or no regular file; it must not be replaced.
+enum class SiteFileStatus { Missing, Loaded, Damaged, Refused };
+// Reads the file into rows. A damaged file keeps the rows read so far and is removed (a file
+// kept as a link keeps the link; its target goes). pProblem gets a message when Refused.
+SiteFileStatus LoadSiteListFile(const std::string& path, std::vector<CSiteRow>& rows,
+                                std::string* pProblem = nullptr);
+// Replaces the file atomically; false when it could not be written or may not be replaced
+// (the old file stays); pProblem then gets a message naming the file and the reason.
+bool SaveSiteListFile(const std::string& path, const std::vector<CSiteRow>& rows,
+                      std::string* pProblem = nullptr);
 
 // The first row whose site equals site ignoring case, or -1.
 int FindSiteRow(const std::vector<CSiteRow>& rows, std::string_view site);

@@ -7,6 +7,7 @@
 #include "net/messages.h"
 #include "platform/clipboard.h"
 #include "platform/data_folder.h"
+#include "platform/file_problem.h"
 #include "platform/prompter.h"
 #include "platform/text_conv.h"
 #include "resources/dialog_185.h"
@@ -179,13 +180,21 @@ void CVedErePage::AddOrUpdateSite(const std::string& strSite, int nRank, int nLi
 }
 
 void CVedErePage::SaveSiteList() {
-    if (m_list)
-        SaveSiteListFile(SiteListPath(), Rows());
+    if (!m_list || m_bKeepFile)
+        return;
+    std::string problem;
+    if (!SaveSiteListFile(SiteListPath(), Rows(), &problem))
+        ReportFileProblem(SiteListPath(), problem);
 }
 
 void CVedErePage::LoadSiteList() {
     std::vector<CSiteRow> rows;
-    const SiteFileStatus status = LoadSiteListFile(SiteListPath(), rows);
+    std::string problem;
+    const SiteFileStatus status = LoadSiteListFile(SiteListPath(), rows, &problem);
+    if (status == SiteFileStatus::Refused) {
+        m_bKeepFile = true;
+        ReportFileProblem(SiteListPath(), problem);
+    }
     std::vector<std::vector<std::string>> table;
     table.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)

@@ -95,4 +95,6 @@ private:
     CStripedList* m_list = nullptr;
     QPointer<QMenu> m_pMenu;
     CStatusText m_statusLine; // shows the lookup's progress texts
+    // The file was there but could not be read: it is never replaced in this run.
+    bool m_bKeepFile = false;
 };

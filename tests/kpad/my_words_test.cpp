@@ -362,19 +362,25 @@ TEST_F(PadFixture, APadNeverShownLeavesTheFileAlone) {
     EXPECT_EQ(folder.ReadFile("mywords.txt"), "untouched,  spaces");
 }
 
-TEST_F(PadFixture, AnUnwritableFileKeepsTheWordsInMemoryAndSaysNothing) {
+// A folder in the file's place is no word file: said once, never replaced, the words kept in
+// memory and the tab left as usual.
+TEST_F(PadFixture, AFolderInPlaceOfTheFileIsReportedOnceAndLeftAlone) {
     QDir().mkpath(QString::fromStdString(folder.PathOf("mywords.txt")));
     OpenPad();
     EXPECT_EQ(List().GetItemCount(), 0);
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_EQ(prompter.m_messages[0], "Could not read " + folder.PathOf("mywords.txt") +
+                                          ": it is not a regular file. It was left as it is "
+                                          "and will not be replaced.");
     Add("one");
     Add("two");
     LeavePad();
     EXPECT_EQ(sheet->GetActivePage(), &sheet->first) << "the tab is left as usual";
     OpenPad();
     EXPECT_EQ(Shown(), (Words{"one", "two"}));
-    EXPECT_TRUE(prompter.m_messages.empty());
     Restart();
-    EXPECT_TRUE(prompter.m_messages.empty());
+    EXPECT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folder.PathOf("mywords.txt"))).isDir());
 }
 
 TEST_F(PadFixture, BinaryAndInvalidTextLoadsAsItsBytes) {
