@@ -1,10 +1,12 @@
 // The main window with its real pages: the relays, Enter on a lookup tab, and closing the
 // window while lookups run.
 #include "app/sheet.h"
+#include "keywords/big_list.h"
 #include "net/messages.h"
 #include "platform/settings_store.h"
 #include "platform/worker_set.h"
 #include "resources/endpoints.h"
+#include "resources/menu_options.h"
 #include "resources/strings.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
@@ -154,4 +156,34 @@ TEST_F(SheetPagesTest, QuittingWithTextInTheHistorySizeEndsAndKeepsTheOtherOptio
         EXPECT_EQ(Profile().GetProfileInt("Settings", "Shared DDL", 0), 1);
         EXPECT_EQ(Profile().GetProfileInt("Settings", "Clear Link Pop DDL", 1), 0);
     }
+}
+
+// The real window's relays: a double-click in a keyword tab's list is posted to the main
+// window, which has the tab in front look the row up; "Copy to kPad" reaches the pad through
+// the main window. On a tab that is not a keyword tab the lookup relay does nothing.
+TEST_F(SheetPagesTest, DoubleClickAndCopyToPadGoThroughTheMainWindow) {
+    auto sheet = Start();
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->m_lycos));
+    CKeywordPage& page = sheet->m_lycos;
+    CBigList* list = page.List();
+    list->SetRows({"first word", "second"}, {"-", "-"});
+    ProcessEvents();
+    const QRect row = list->visualRect(list->Model().index(1, 1));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 1; }));
+    EXPECT_NE(server.Requests()[0].target.find("query=second&"), std::string::npos)
+        << server.Requests()[0].target;
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return GoText(page) == "Go!"; }));
+
+    list->SetRows({"pad word"}, {"-"});
+    list->SelectRow(0);
+    sheet->OnCommand(ID_COPY_TO_KPAD);
+    EXPECT_EQ(sheet->m_kpad.m_words, std::vector<std::string>{"pad word"});
+    EXPECT_EQ(sheet->GetActivePage(), &page);
+
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->m_kpad));
+    sheet->PostMessage(CPageMessage{WM_SHEET_LOOKUP_SELECTED, 0, 0, {}});
+    ProcessEvents();
+    EXPECT_EQ(server.Requests().size(), 1u);
 }

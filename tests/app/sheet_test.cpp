@@ -105,17 +105,40 @@ TEST_F(SheetTest, WithoutATrayTheWindowStaysReachable) {
     EXPECT_FALSE(sheet->isMinimized());
 }
 
+namespace {
+// Counts the queued calls (posted commands among them) that reach one object.
+struct CQueuedCalls : QObject {
+    explicit CQueuedCalls(QObject* target) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MetaCall)
+            ++n;
+        return false;
+    }
+    int n = 0;
+};
+} // namespace
+
 TEST_F(SheetTest, EnterOnPagesWithoutLookupKeepsTheWindowOpen) {
     Profile().WriteProfileInt("Settings", "First Time", 0);
     auto sheet = Start();
     for (CPropertyPage* page : std::vector<CPropertyPage*>{&sheet->m_kpad, &sheet->m_options,
                                                            &sheet->m_help, &sheet->m_about}) {
         ASSERT_TRUE(sheet->SetActivePage(page));
+        ProcessEvents();
+        CQueuedCalls posted(page);
         QTest::keyClick(page, Qt::Key_Return);
         ProcessEvents();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(sheet->GetActivePage(), page);
+        EXPECT_EQ(posted.n, 0) << "Go posted to " << page->GetCaption();
     }
+    // The same watch sees the Go that Enter posts to a lookup tab.
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->m_linkPop));
+    ProcessEvents();
+    CQueuedCalls posted(&sheet->m_linkPop);
+    QTest::keyClick(&sheet->m_linkPop, Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_GE(posted.n, 1);
 }
 
 TEST_F(SheetTest, HelpCommandShowsTheHelpTab) {

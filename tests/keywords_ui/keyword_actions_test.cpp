@@ -1,7 +1,9 @@
 #include "keywords/keyword_actions.h"
 #include "keywords/keyword_worker.h"
 #include "net/messages.h"
+#include "resources/endpoints.h"
 #include "resources/menu_options.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,44 @@ TEST(KeywordActions, EveryOpenCommandHasItsPath) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SearchSitePath(c.id), c.path) << c.id;
+}
+
+// Each "Open in" command goes to its own site: a host given to the wrong command is caught.
+TEST(KeywordActions, EveryOpenCommandGoesToItsOwnHost) {
+    {
+        CTempProgramFolder folder;
+        folder.WriteFile("endpoints.ini", "[keywords]\nlycos = lycos.test\nteoma = teoma.test\n"
+                                          "[open_in]\noverture = ov.test\n"
+                                          "overture_uk = ovuk.test\naltavista = av.test\n"
+                                          "dmoz = dmoz.test\nexcite = excite.test\n"
+                                          "google = google.test\nlooksmart = ls.test\n"
+                                          "yahoo = yahoo.test\n");
+        ReloadEndpoints();
+        const struct {
+            int id;
+            bool uk;
+            std::string url;
+        } cases[] = {
+            {ID_OPEN_OVERTURE, false, "http://ov.test/d/search/?type=home&Keywords=a b"},
+            {ID_OPEN_OVERTURE, true, "http://ovuk.test/d/search/?type=home&Keywords=a b"},
+            {ID_OPEN_LYCOS, false,
+             "http://lycos.test/main/default.asp?lpv=1&loc=searchhp&query=a b&x=0&y=0"},
+            {ID_OPEN_TEOMA, true,
+             "http://teoma.test/search?q=a b&qcat=1&qsrc=0&search.x=1&search.y=1"},
+            {ID_OPEN_ALTAVISTA, false,
+             "http://av.test/cgi-bin/query?pg=q&sc=on&hl=on&act=2006&par=0&q=a b&kl=XX&stype="
+             "stext&search.x=30&search.y=14"},
+            {ID_OPEN_DMOZ, true, "http://dmoz.test/cgi-bin/search?search=a b"},
+            {ID_OPEN_EXCITE, false, "http://excite.test/search.gw?search=a b"},
+            {ID_OPEN_GOOGLE, true,
+             "http://google.test/search?q=a b&meta=lr%3D%26hl%3Den&btnG=Google+Search"},
+            {ID_OPEN_LOOKSMART, false, "http://ls.test/r_search?look=&key=a b"},
+            {ID_OPEN_YAHOO, false, "http://yahoo.test/bin/search?p=a b"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(SearchSiteUrl(c.id, "a b", c.uk), c.url) << c.id << " " << c.uk;
+    }
+    ReloadEndpoints();
 }
 
 TEST(KeywordActions, OptionsMenuItemsInOrder) {

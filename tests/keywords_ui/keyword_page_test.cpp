@@ -422,3 +422,26 @@ TEST_F(KeywordPage, TypedSeedIsNotCompletedFromTheHistory) {
         << server.Requests()[0].target;
     ASSERT_TRUE(WaitIdle(page));
 }
+
+namespace {
+struct KeywordPageToolDown : KeywordPage {};
+} // namespace
+
+// The tool-down message changes the status line only: the rows of the last lookup stay.
+TEST_F(KeywordPageToolDown, KeepsTheRowsShown) {
+    CRecordingPage& page = tabs->lycos;
+    LoadRows(page);
+    const std::vector<std::string> words = page.List()->Words();
+    page.SendMessage(CPageMessage{WM_KEYWORD_TOOL_DOWN, 0, 0, {}});
+    EXPECT_EQ(page.List()->Words(), words);
+    EXPECT_EQ(page.GetDlgItemText(1010).rfind(page.ToolDownText(), 0), 0u);
+    // The same after a real failed fetch of another seed.
+    const std::string refused = "127.0.0.1:" + std::to_string(CFixtureServer::RefusedPort());
+    PointEndpointsAt(folder, refused, refused);
+    Go(page, "other seed");
+    ASSERT_TRUE(WaitIdle(page));
+    EXPECT_EQ(page.GetDlgItemText(1010).rfind(page.ToolDownText(), 0), 0u)
+        << page.GetDlgItemText(1010);
+    EXPECT_EQ(page.List()->Words(), words);
+    EXPECT_EQ(page.List()->GetItemCount(), 2);
+}

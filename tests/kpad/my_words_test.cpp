@@ -135,7 +135,19 @@ TEST_F(PadFixture, PageIsBuiltFromItsTemplate) {
         EXPECT_EQ(Pad().GetDlgItemText(id), text) << id;
     EXPECT_FALSE(Pad().GetDlgItem(IDC_GOTO_BIDS)->isVisible());
     EXPECT_TRUE(Pad().GetDlgItem(IDC_ADD)->isVisible());
-    EXPECT_TRUE(Pad().OnCommand(IDC_GOTO_BIDS)) << "mapped, and does nothing";
+    // Mapped, and does nothing: no word, row, selection, clipboard text or box changes.
+    Pad().AddWord("bid word");
+    List().SetItemSelected(0, true);
+    SetClipboardText("before");
+    const std::vector<std::string> words = Pad().m_words;
+    EXPECT_TRUE(Pad().OnCommand(IDC_GOTO_BIDS));
+    ProcessEvents();
+    EXPECT_EQ(Pad().m_words, words);
+    EXPECT_EQ(List().GetItemCount(), static_cast<int>(words.size()));
+    EXPECT_EQ(List().GetSelectedItems(), std::vector<int>{0});
+    EXPECT_EQ(GetClipboardText(), "before");
+    EXPECT_TRUE(prompter.m_messages.empty());
+    EXPECT_EQ(sheet->GetActivePage(), &Pad());
 
     ASSERT_EQ(List().GetColumnCount(), 2);
     EXPECT_EQ(List().model()->headerData(0, Qt::Horizontal).toString(), "SlNo.");
