@@ -75,10 +75,18 @@ bool DecodeEncoded(const CDibInfo& info, const unsigned char* bits, size_t n, QI
     QImage image(info.width, info.height, QImage::Format_RGB32);
     if (image.isNull())
         return false;
-    std::vector<uint8_t> indices(size_t(info.width) * info.height, 0);
-    ApplyRle(bits, n, info.width, info.height, info.bitCount, indices);
-    IndicesToRows(info, indices,
-                  [&](int row) { return reinterpret_cast<uint32_t*>(image.scanLine(row)); });
+    uint32_t table[256];
+    for (size_t i = 0; i < 256; ++i)
+        table[i] = 0xFF000000u | (i < info.colours.size() ? info.colours[i] : 0);
+    // What the runs do not reach keeps colour 0.
+    image.fill(table[0]);
+    uchar* const rows = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int bottom = info.height - 1;
+    WalkRle(bits, n, info.width, info.height, info.bitCount, [&](size_t x, size_t y, uint8_t v) {
+        reinterpret_cast<uint32_t*>(rows + (bottom - static_cast<qsizetype>(y)) * stride)[x] =
+            table[v];
+    });
     out = std::move(image);
     return true;
 }

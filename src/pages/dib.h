@@ -46,6 +46,59 @@ bool DecodeDibPixels(const CDibInfo& info, const unsigned char* bits, size_t n,
 bool ApplyRle(const unsigned char* data, size_t n, int width, int height, int bitCount,
               std::vector<uint8_t>& indices);
 
+// The walk itself: put(x, y, index) for each pixel drawn (y counted from the bottom row), each
+// inside the picture, at most once per pixel and row operation.
+template <class PutFn>
+void WalkRle(const unsigned char* data, size_t n, int width, int height, int bitCount,
+             PutFn&& put) {
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    // A picture needs at most one operation per pixel and per row (a run, a literal, a move or
+    // an end of line) and one to end it; more can only repeat work, so it is not done.
+    size_t budget = 2 * (w * h + h) + 2;
+    const bool nibbles = bitCount == 4;
+    size_t x = 0, y = 0; // x stops at the right edge: what lies beyond is never drawn
+    size_t i = 0;
+    while (i + 1 < n && y < h && budget > 0) {
+        --budget;
+        const unsigned count = data[i], value = data[i + 1];
+        i += 2;
+        if (count) {
+            for (unsigned k = 0; k < count && x < w; ++k, ++x)
+                put(x, y,
+                    static_cast<uint8_t>(nibbles ? (k & 1 ? value & 0xF : value >> 4) : value));
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of picture
+            return;
+        case 2: // move right and up
+            if (i + 1 >= n)
+                return;
+            x = x + data[i] < w ? x + data[i] : w;
+            y += data[i + 1];
+            i += 2;
+            break;
+        default: { // literal pixels, padded to a word
+            const size_t bytes = nibbles ? (value + 1) / 2 : value;
+            for (unsigned k = 0; k < value && x < w; ++k, ++x) {
+                const size_t at = i + (nibbles ? k / 2 : k);
+                if (at >= n)
+                    break;
+                put(x, y,
+                    static_cast<uint8_t>(nibbles ? (k & 1 ? data[at] & 0xF : data[at] >> 4)
+                                                 : data[at]));
+            }
+            i += bytes + (bytes & 1);
+            break;
+        }
+        }
+    }
+}
+
 // Colour indices (bottom row first) to pixels (top row first); an index outside the colour
 // table is black. The second form writes the rows where row(y) says.
 void IndicesToPixels(const CDibInfo& info, const std::vector<uint8_t>& indices,
