@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: the normal build (warnings as errors), each
-# fuzz target for a short time, the worker tests under ThreadSanitizer, then the whole suite
-# again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# fuzz target for a short time, then the whole suite again under ThreadSanitizer and under
+# AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,10 +15,9 @@ if [ -f scripts/fuzz.sh ] && [ "${LEXORIA_SKIP_FUZZ:-0}" != 1 ]; then
 fi
 
 if [ "${LEXORIA_SKIP_TSAN:-0}" != 1 ]; then
-  # The cross-thread code: page links, workers, fetches and lookups on the tabs.
-  [ -f build/tsan/build.ninja ] || cmake --preset tsan >/dev/null
-  cmake --build --preset tsan --target platform_test net_test keywords_ui_test
-  ctest --preset tsan -j "$jobs" -R '^(platform_test|net_test|keywords_ui_test)$'
+  # Every test, the real window end to end included.
+  bash scripts/build.sh tsan
+  ctest --preset tsan -j "$jobs"
 fi
 
 if [ "${LEXORIA_SKIP_ASAN:-0}" != 1 ]; then
