@@ -40,6 +40,8 @@ QWidget* StandardWidget(const DlgItem& item, QWidget* parent) {
     switch (item.kind) {
     case DlgKind::Static: {
         auto* l = new QLabel(StaticDisplayText(item.text), parent);
+        // Statics show addresses, counts and servers' texts: never take them for markup.
+        l->setTextFormat(Qt::PlainText);
         Qt::Alignment a = Qt::AlignLeft;
         if (item.style & SS_CENTER)
             a = Qt::AlignHCenter;
@@ -96,8 +98,11 @@ QWidget* StandardWidget(const DlgItem& item, QWidget* parent) {
         return p;
     }
     case DlgKind::Animate:
-    case DlgKind::Picture:
-        return new QLabel(parent);
+    case DlgKind::Picture: {
+        auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    }
     case DlgKind::UpDown:
     case DlgKind::Custom:
         return new QWidget(parent);

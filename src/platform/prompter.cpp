@@ -17,6 +17,8 @@ public:
     int MessageBox(const std::string& strText, unsigned nType) override {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(QStringLiteral("Lexoria"));
+        // Messages carry file names and servers' texts: shown as they are, never as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(FromLocal(strText));
         switch (nType & 0xF0) {
         case MB_ICONSTOP:
@@ -66,9 +68,15 @@ public:
         dlg.setWindowTitle(QStringLiteral("Enter Network Password"));
         auto* form = new QFormLayout(&dlg);
         form->addRow(new QLabel(QStringLiteral("Please type your user name and password.")));
-        form->addRow(QStringLiteral("Site:"), new QLabel(FromLocal(strSite)));
+        // The site and the realm come from the address and the server.
+        const auto plain = [](const std::string& text) {
+            auto* label = new QLabel(FromLocal(text));
+            label->setTextFormat(Qt::PlainText);
+            return label;
+        };
+        form->addRow(QStringLiteral("Site:"), plain(strSite));
         if (!strRealm.empty())
-            form->addRow(QStringLiteral("Realm:"), new QLabel(FromLocal(strRealm)));
+            form->addRow(QStringLiteral("Realm:"), plain(strRealm));
         auto* user = new QLineEdit;
         auto* pass = new QLineEdit;
         pass->setEchoMode(QLineEdit::Password);

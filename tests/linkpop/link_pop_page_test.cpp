@@ -534,6 +534,8 @@ TEST_F(LinkPopPage, ACountHoldingAnAmpersandKeepsItsSite) {
     EXPECT_EQ(Count(2), "4321&nbsp;results");
     EXPECT_EQ(BarValue(2), 1000);
     EXPECT_EQ(Text(1030), "a&b.example.com");
+    for (int id : {1030, 1039, 1041, 1043, 1044, 1010})
+        EXPECT_EQ(page->Item<QLabel>(id)->textFormat(), Qt::PlainText) << id;
     ASSERT_EQ(page->Cache().Count(), 1);
     EXPECT_EQ(page->Cache().Slot(0).at(0), "a&b.example.com");
     std::vector<std::string> names, counts;
