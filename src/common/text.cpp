@@ -44,6 +44,16 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return 0;
 }
 
+std::u32string FoldedKey(std::string_view s) {
+    std::u32string key;
+    key.reserve(s.size());
+    std::mbstate_t st{};
+    size_t i = 0;
+    while (i < s.size())
+        key += static_cast<char32_t>(NextFolded(s, i, st));
+    return key;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return CompareNoCase(a, b) == 0;
 }

@@ -8,6 +8,10 @@
 bool EqualNoCase(std::string_view a, std::string_view b);
 int CompareNoCase(std::string_view a, std::string_view b);
 std::string ToLowerLocale(std::string_view s);
+// The characters of s as EqualNoCase and CompareNoCase see them (folded, bytes that do not
+// decode above every real character): equal keys are equal texts, and keys order as the
+// texts compare. For indexes and sorts that would otherwise decode at every comparison.
+std::u32string FoldedKey(std::string_view s);
 
 // Blanks, tabs, CR and LF off both ends.
 std::string Trim(std::string_view s);

@@ -45,6 +45,19 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
     }
+    // The view lays every row out again after each insertion: keep what it asks per row cheap.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || row < 0 || column < 0 ||
+            static_cast<size_t>(row) >= m_rows.size() ||
+            static_cast<size_t>(column) >= m_headings.size())
+            return {};
+        return createIndex(row, column);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
@@ -111,6 +124,21 @@ public:
             cells.resize(static_cast<size_t>(col) + 1);
         cells[static_cast<size_t>(col)] = text;
         emit dataChanged(index(row, col), index(row, col));
+        return true;
+    }
+    bool SetCells(int from, int col, const std::vector<std::string>& texts) {
+        if (texts.empty())
+            return true;
+        const auto last = static_cast<size_t>(from) + texts.size() - 1;
+        if (from < 0 || last >= m_rows.size() || col < 0 || col >= std::max(1, columnCount()))
+            return false;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            auto& cells = m_rows[static_cast<size_t>(from) + i];
+            if (static_cast<int>(cells.size()) <= col)
+                cells.resize(static_cast<size_t>(col) + 1);
+            cells[static_cast<size_t>(col)] = texts[i];
+        }
+        emit dataChanged(index(from, col), index(static_cast<int>(last), col));
         return true;
     }
     bool RemoveRow(int row) {
@@ -218,6 +246,10 @@ int CStripedList::InsertItem(int nItem, const std::string& text) {
 
 bool CStripedList::SetItemText(int nItem, int nSubItem, const std::string& text) {
     return m_model->SetCell(nItem, nSubItem, text);
+}
+
+bool CStripedList::SetItemTexts(int nFrom, int nSubItem, const std::vector<std::string>& texts) {
+    return m_model->SetCells(nFrom, nSubItem, texts);
 }
 
 std::string CStripedList::GetItemText(int nItem, int nSubItem) const {

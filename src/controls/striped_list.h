@@ -84,6 +84,9 @@ public:
     void DeleteAllItems();
     // Replaces every row at once (each row's texts from column 0 on); nothing is selected after.
     void SetRows(std::vector<std::vector<std::string>> rows);
+    // Sets column nSubItem of the rows from nFrom on, one text each, as one change: a long
+    // list repaints once, not once per row.
+    bool SetItemTexts(int nFrom, int nSubItem, const std::vector<std::string>& texts);
 
     bool IsItemSelected(int nItem) const;
     // Single-selection lists drop the other rows' selection.

@@ -68,7 +68,11 @@ SiteFileStatus LoadSiteListFile(const std::string& path, std::vector<CSiteRow>& 
 
 bool SaveSiteListFile(const std::string& path, const std::vector<CSiteRow>& rows,
                       std::string* pProblem) {
-    const CDataFileWrite written = WriteDataFile(path, SiteListBytes(rows));
+    return SaveSiteListFile(path, SiteListBytes(rows), pProblem);
+}
+
+bool SaveSiteListFile(const std::string& path, std::string_view bytes, std::string* pProblem) {
+    const CDataFileWrite written = WriteDataFile(path, bytes);
     if (written.status == DataFileStatus::Ok)
         return true;
     if (pProblem)

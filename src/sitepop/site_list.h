@@ -37,6 +37,9 @@ SiteFileStatus LoadSiteListFile(const std::string& path, std::vector<CSiteRow>& 
 // (the old file stays); pProblem then gets a message naming the file and the reason.
 bool SaveSiteListFile(const std::string& path, const std::vector<CSiteRow>& rows,
                       std::string* pProblem = nullptr);
+// The same with the file's bytes already made (SiteListBytes of the rows).
+bool SaveSiteListFile(const std::string& path, std::string_view bytes,
+                      std::string* pProblem = nullptr);
 
 // The first row whose site equals site ignoring case, or -1.
 int FindSiteRow(const std::vector<CSiteRow>& rows, std::string_view site);

@@ -125,27 +125,17 @@ bool CVedErePage::OnInitDialog() {
 
 // ---- rows -------------------------------------------------------------------------------------
 
-std::vector<CSiteRow> CVedErePage::Rows() const {
-    std::vector<CSiteRow> rows;
-    if (!m_list)
-        return rows;
-    const int count = m_list->GetItemCount();
-    rows.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        rows.push_back(
-            {m_list->GetItemText(i, 2), m_list->GetItemText(i, 1), m_list->GetItemText(i, 3)});
-    return rows;
-}
-
 void CVedErePage::SetRowTexts(int nRow, const CSiteRow& row) {
     m_list->SetItemText(nRow, 1, row.rank);
     m_list->SetItemText(nRow, 2, row.site);
     m_list->SetItemText(nRow, 3, row.links);
 }
 
-void CVedErePage::Renumber() {
-    for (int i = 0; i < m_list->GetItemCount(); ++i)
-        m_list->SetItemText(i, 0, std::to_string(i + 1));
+void CVedErePage::Renumber(int nFrom) {
+    std::vector<std::string> numbers;
+    for (int i = std::max(nFrom, 0); i < m_list->GetItemCount(); ++i)
+        numbers.push_back(std::to_string(i + 1));
+    m_list->SetItemTexts(std::max(nFrom, 0), 0, numbers);
 }
 
 int CVedErePage::CurrentRow() const {
@@ -161,13 +151,14 @@ void CVedErePage::AddOrUpdateSite(const std::string& strSite, int nRank, int nLi
         return;
     const std::string rank = RankText(nRank);
     const std::string links = LinksText(nLinks);
-    int row = FindSiteRow(Rows(), strSite);
+    int row = m_rows.Find(strSite);
     if (row >= 0) {
         if (!bKeepExisting) {
+            m_rows.SetFigures(static_cast<size_t>(row), rank, links);
             m_list->SetItemText(row, 1, rank);
             m_list->SetItemText(row, 3, links);
         }
-    } else if (static_cast<size_t>(m_list->GetItemCount()) < kMaxSiteRows) {
+    } else if (m_rows.Append({strSite, rank, links})) {
         row = m_list->GetItemCount();
         m_list->InsertItem(row, std::to_string(row + 1));
         SetRowTexts(row, {strSite, rank, links});
@@ -183,7 +174,7 @@ void CVedErePage::SaveSiteList() {
     if (!m_list || m_bKeepFile)
         return;
     std::string problem;
-    if (!SaveSiteListFile(SiteListPath(), Rows(), &problem))
+    if (!SaveSiteListFile(SiteListPath(), m_rows.Bytes(), &problem))
         ReportFileProblem(SiteListPath(), problem);
 }
 
@@ -200,10 +191,11 @@ void CVedErePage::LoadSiteList() {
     for (size_t i = 0; i < rows.size(); ++i)
         table.push_back({std::to_string(i + 1), rows[i].rank, rows[i].site, rows[i].links});
     m_list->SetRows(std::move(table));
+    m_rows.Assign(std::move(rows));
     if (status == SiteFileStatus::Damaged) {
         AfxMessageBox(ArchiveEndOfFileText(), MB_OK | MB_ICONEXCLAMATION);
         // The rows that could be read are on screen: keep them on disk too.
-        if (!rows.empty())
+        if (m_rows.Size() > 0)
             SaveSiteList();
     }
 }
@@ -352,15 +344,19 @@ void CVedErePage::OnMenu() {
 
 void CVedErePage::OnDelete() {
     const int row = CurrentRow();
-    if (row >= 0)
+    if (row >= 0) {
+        m_rows.Erase(static_cast<size_t>(row));
         m_list->DeleteItem(row);
-    Renumber();
+        // The rows above keep their numbers.
+        Renumber(row);
+    }
     SaveSiteList();
 }
 
 void CVedErePage::OnClearAll() {
     if (AfxMessageBox(kClearAllQuestion, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
+    m_rows.Clear();
     m_list->DeleteAllItems();
     SaveSiteList();
 }
@@ -372,13 +368,18 @@ void CVedErePage::OnCheckAgain() {
 void CVedErePage::SortSites(int nMode) {
     if (!m_list)
         return;
-    std::vector<CSiteRow> rows = Rows();
-    const std::vector<CSiteRow> before = rows;
-    SortSiteRows(rows, nMode);
+    m_rows.Sort(nMode);
     // Texts move between rows; the numbers and the selected places stay.
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (!(rows[i] == before[i]))
-            SetRowTexts(static_cast<int>(i), rows[i]);
+    const std::vector<CSiteRow>& rows = m_rows.Rows();
+    std::vector<std::string> texts(rows.size());
+    const auto column = [&](std::string CSiteRow::*field, int nCol) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            texts[i] = rows[i].*field;
+        m_list->SetItemTexts(0, nCol, texts);
+    };
+    column(&CSiteRow::rank, 1);
+    column(&CSiteRow::site, 2);
+    column(&CSiteRow::links, 3);
     SaveSiteList();
 }
 

@@ -6,12 +6,14 @@
 // site's row. "&Add" lists a site without a lookup. The SPYPOP menu (from "&Menu", or from a
 // right click in the list through the main window) deletes, clears, sorts, copies and opens
 // rows. The list is read from "zedizova.psy" when the tab is first shown and rewritten after
-// every change.
+// every change. The rows live in the page's own model (CSiteRows), which the list control
+// mirrors and the file is written from.
 #include "controls/striped_list.h"
 #include "net/lookup_job.h"
 #include "platform/property_page.h"
 #include "platform/status_text.h"
 #include "sitepop/site_list.h"
+#include "sitepop/site_rows.h"
 
 #include <QFont>
 #include <QMenu>
@@ -61,7 +63,7 @@ public:
     CStripedList* List() const { return m_list; }
     QPushButton* GoButton() const;
     bool IsRunning() const;
-    std::vector<CSiteRow> Rows() const;
+    const std::vector<CSiteRow>& Rows() const { return m_rows.Rows(); }
     QMenu* OpenMenu() const { return m_pMenu.data(); }
 
     // Dialog data.
@@ -88,11 +90,14 @@ private:
     // m_nCurItem when it is a row, else -1.
     int CurrentRow() const;
     void SetRowTexts(int nRow, const CSiteRow& row);
-    void Renumber();
+    // Column 0 of the rows from nFrom on.
+    void Renumber(int nFrom);
 
     std::shared_ptr<CLookupJob> m_pJob;
     QFont m_pageFont;
     CStripedList* m_list = nullptr;
+    // What the list shows, kept here so a change and its save cost what the change is.
+    CSiteRows m_rows;
     QPointer<QMenu> m_pMenu;
     CStatusText m_statusLine; // shows the lookup's progress texts
     // The file was there but could not be read: it is never replaced in this run.

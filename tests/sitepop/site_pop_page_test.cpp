@@ -443,6 +443,36 @@ TEST_F(SitePop, DeleteRenumbersAndASecondDeleteTakesTheRowThatMovedUp) {
     EXPECT_EQ(Shown().size(), 1u);
 }
 
+TEST_F(SitePop, ASiteListedTwiceIsFoundAtItsNextRowAfterADelete) {
+    Seed({{"a.com", "1", "1"}, {"b.com", "2", "2"}, {"A.COM", "3", "3"}});
+    Open();
+    page->List()->SetItemSelected(0, true);
+    ProcessEvents();
+    Command(ID_SITE_DELETE);
+    Type("a.Com");
+    Button(1023)->click();
+    EXPECT_EQ(Shown(), (Table{{"1", "2", "b.com", "2"}, {"2", "3", "A.COM", "3"}}));
+    EXPECT_TRUE(page->List()->IsItemSelected(1));
+    page->AddOrUpdateSite("a.com", 9, 8, false);
+    EXPECT_EQ(Shown()[1], (std::vector<std::string>{"2", "9", "A.COM", "8"}));
+    const std::string expected = std::string("\x02\x00", 2) +
+                                 "\x05"
+                                 "b.com\x01"
+                                 "2\x01"
+                                 "2" +
+                                 "\x05"
+                                 "A.COM\x01"
+                                 "9\x01"
+                                 "8";
+    EXPECT_EQ(FileBytes(), expected);
+    // Sorting moves the texts and the file with them; the site is found at its new place.
+    Command(ID_SITE_SORT_LINKS);
+    EXPECT_EQ(Shown(), (Table{{"1", "9", "A.COM", "8"}, {"2", "2", "b.com", "2"}}));
+    page->AddOrUpdateSite("B.COM", 5, 4, false);
+    EXPECT_EQ(Shown()[1], (std::vector<std::string>{"2", "5", "b.com", "4"}));
+    EXPECT_EQ(Shown().size(), 2u);
+}
+
 TEST_F(SitePop, ClearAllAsksFirst) {
     const std::vector<CSiteRow> rows = {{"a.com", "1", "1"}, {"b.com", "2", "2"}};
     Seed(rows);

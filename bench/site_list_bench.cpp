@@ -1,0 +1,166 @@
+// bench-libs: sitepop test_support
+// The Site Pop list in the real page on the offscreen platform: "&Add" of a new site at 1 000,
+// 10 000 and 60 000 rows, timed until the window has handled what the change queued (layout and
+// repaint of the shown page), against an atomic rewrite of the same file bytes in the same
+// folder (the save alone); and a sort of 60 000 rows by each column. Each Add is followed, untimed,
+// by a delete of the new row, so the size stays. The two sides alternate in one loop, so both see
+// the same disk; the ratio is printed as the counter "add/rewrite".
+#include "common/atomic_file.h"
+#include "sitepop/site_list.h"
+#include "sitepop/ved_ere_page.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int IDC_ADD = 1023;
+constexpr int IDC_URL = 1037;
+// The menu's delete and sort commands.
+constexpr int ID_DELETE = 32775;
+constexpr int ID_SORT_SITE = 32803;
+constexpr int ID_SORT_RANK = 32778;
+constexpr int ID_SORT_LINKS = 32804;
+
+std::vector<CSiteRow> MakeRows(int n) {
+    std::vector<CSiteRow> rows;
+    rows.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        // Mixed case and an unordered spread, as a list built over time looks.
+        const int k = (i * 7919) % n;
+        rows.push_back({(k % 3 ? "www.Site" : "shop.site") + std::to_string(k) + ".example.com",
+                        k % 11 == 0 ? "< 100000" : std::to_string((k * 37) % 99991),
+                        k % 13 == 0 ? "-" : std::to_string((k * 53) % 7001)});
+    }
+    return rows;
+}
+
+struct CSitePopRig {
+    CTempProgramFolder folder;
+    std::unique_ptr<CVedErePage> page;
+
+    explicit CSitePopRig(int rows) {
+        folder.WriteFile(kSiteListFileName, SiteListBytes(MakeRows(rows)));
+        page = std::make_unique<CVedErePage>();
+        page->Create();
+        page->resize(640, 480);
+        page->show();
+        ProcessEvents();
+        if (page->List()->GetItemCount() != rows)
+            std::fprintf(stderr, "site list bench: %d rows loaded, %d wanted\n",
+                         page->List()->GetItemCount(), rows);
+    }
+    std::string Path() const { return folder.PathOf(kSiteListFileName); }
+};
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_SiteListAdd(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    CSitePopRig rig(n);
+    const std::string reference = rig.folder.PathOf("reference.psy");
+    QLineEdit* edit = rig.page->Item<QLineEdit>(IDC_URL);
+    double addSeconds = 0, commandSeconds = 0, rewriteSeconds = 0;
+    int k = 0;
+    for (auto _ : state) {
+        edit->setText(QString::fromStdString("new" + std::to_string(k++) + ".example.org"));
+        const auto a0 = Clock::now();
+        rig.page->OnCommand(IDC_ADD);
+        const auto am = Clock::now();
+        ProcessEvents();
+        const auto a1 = Clock::now();
+        commandSeconds += Seconds(am - a0);
+        // The save alone: the bytes the page has just written, replaced the same way.
+        std::string bytes;
+        ReadWholeFile(rig.Path(), bytes);
+        const auto r0 = Clock::now();
+        WriteFileAtomic(reference, bytes);
+        const auto r1 = Clock::now();
+        state.SetIterationTime(Seconds(a1 - a0));
+        addSeconds += Seconds(a1 - a0);
+        rewriteSeconds += Seconds(r1 - r0);
+        // Back to n rows: the new row is the selected one.
+        ProcessEvents();
+        rig.page->OnCommand(ID_DELETE);
+        ProcessEvents();
+    }
+    state.counters["rewrite_ms"] =
+        benchmark::Counter(rewriteSeconds * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["add/rewrite"] = benchmark::Counter(addSeconds / rewriteSeconds);
+    // The command alone (list, model, save), without the window's layout and repaint after it.
+    state.counters["command/rewrite"] = benchmark::Counter(commandSeconds / rewriteSeconds);
+    if (rig.page->List()->GetItemCount() != n)
+        state.SkipWithError("the list did not keep its size");
+}
+BENCHMARK(BM_SiteListAdd)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Sorting the list by one column, the list first put in another column's order (untimed).
+void BM_SiteListSort(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int modes[] = {ID_SORT_SITE, ID_SORT_RANK, ID_SORT_LINKS};
+    const int mode = modes[state.range(1)];
+    const int before = modes[(state.range(1) + 1) % 3];
+    CSitePopRig rig(n);
+    const std::string reference = rig.folder.PathOf("reference.psy");
+    double sortSeconds = 0, rewriteSeconds = 0;
+    for (auto _ : state) {
+        rig.page->OnCommand(before);
+        ProcessEvents();
+        const auto s0 = Clock::now();
+        rig.page->OnCommand(mode);
+        ProcessEvents();
+        const auto s1 = Clock::now();
+        std::string bytes;
+        ReadWholeFile(rig.Path(), bytes);
+        const auto r0 = Clock::now();
+        WriteFileAtomic(reference, bytes);
+        const auto r1 = Clock::now();
+        state.SetIterationTime(Seconds(s1 - s0));
+        sortSeconds += Seconds(s1 - s0);
+        rewriteSeconds += Seconds(r1 - r0);
+    }
+    state.counters["rewrite_ms"] =
+        benchmark::Counter(rewriteSeconds * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["sort/rewrite"] = benchmark::Counter(sortSeconds / rewriteSeconds);
+}
+BENCHMARK(BM_SiteListSort)
+    ->ArgNames({"rows", "by"})
+    ->Args({60000, 0})
+    ->Args({60000, 1})
+    ->Args({60000, 2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
