@@ -3,12 +3,14 @@
 #include "live/live_page.h"
 #include "live/live_store.h"
 #include "live_test_data.h"
+#include "platform/clipboard.h"
 #include "platform/data_folder.h"
 #include "platform/settings_store.h"
 #include "platform/worker_set.h"
 #include "resources/endpoints.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
+#include "support/recording_opener.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
@@ -434,4 +436,26 @@ TEST_F(LivePageTest, DrawsTheListWithResults) {
     if (const char* path = std::getenv("LEXORIA_LIVE_SCREENSHOT")) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path), "PNG"));
     }
+}
+
+TEST_F(LivePageTest, CopyAndOpenInTheSelectedKeyword) {
+    Reply("google", "*", LiveFixture("google.json"));
+    CRecordingOpener opener(folder);
+    folder.WriteFile("endpoints.ini", folder.ReadFile("endpoints.ini") +
+                                          "[live_open]\nbing = https://www.bing.example/s?q={q}\n");
+    ReloadEndpoints();
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo"));
+    page.RunCommand(ID_LIVE_COPY_ALL);
+    EXPECT_EQ(GetClipboardText(), "seo tools\r\nseo meaning\r\nseo course\r\nseo expert\r\n");
+    page.List()->selectRow(2);
+    page.RunCommand(ID_LIVE_COPY);
+    EXPECT_EQ(GetClipboardText(), "seo course\r\n");
+    page.RunCommand(ID_LIVE_OPEN_FIRST + 1); // Bing, from [live_open]
+    page.RunCommand(ID_LIVE_OPEN_FIRST + 4); // Wikipedia in the tab's language
+    ASSERT_TRUE(WaitUntil([&] { return opener.Opened().size() == 2; }));
+    EXPECT_EQ(opener.Opened(),
+              (Strings{"https://www.bing.example/s?q=seo%20course",
+                       "https://en.wikipedia.org/w/index.php?search=seo%20course"}));
 }
