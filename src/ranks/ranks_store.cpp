@@ -89,6 +89,28 @@ bool IsWriteFailure(int code) {
     }
 }
 
+// WAL mode (WAL, with commits that wait for the disk only at checkpoints). Switching needs the
+// file to itself, which a second first opener may not get at once: it waits for the other to
+// have done it.
+int SetWalMode(sqlite3* db) {
+    int rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt < 250 && (rc & 0xFF) == SQLITE_BUSY; ++attempt) {
+        if (attempt > 0)
+            sqlite3_sleep(20);
+        CStatement st(db, "PRAGMA journal_mode=WAL");
+        if (!st)
+            return sqlite3_extended_errcode(db);
+        rc = sqlite3_step(st.get());
+        if (rc == SQLITE_ROW) {
+            const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+            rc = mode && std::strcmp(mode, "wal") == 0 ? SQLITE_OK : SQLITE_READONLY;
+        }
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
 int StopHandler(void* flag) {
     const auto* stop = static_cast<const std::atomic<bool>*>(flag);
     return stop && stop->load(std::memory_order_relaxed) ? 1 : 0;
@@ -131,42 +153,57 @@ bool CRanksStore::Exec(const char* sql) {
 }
 
 bool CRanksStore::Migrate(std::string& error) {
-    int version = -1;
-    {
-        CStatement st(m_db, "PRAGMA user_version");
+    const auto readInt = [&](const char* sql, int64_t& out) {
+        CStatement st(m_db, sql);
         if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
             error = DbError();
             return false;
         }
-        version = sqlite3_column_int(st.get(), 0);
-    }
-    if (version == kRanksSchemaVersion)
+        out = sqlite3_column_int64(st.get(), 0);
         return true;
-    if (version > kRanksSchemaVersion) {
-        error = std::string(kRanksDatabaseName) + " was written by a newer version of the program";
-        return false;
-    }
-    int64_t objects = 0;
-    {
-        CStatement st(m_db, "SELECT count(*) FROM sqlite_schema");
-        if (!st || sqlite3_step(st.get()) != SQLITE_ROW) {
-            error = DbError();
+    };
+    const auto check = [&](int64_t version, bool& done) {
+        done = version == kRanksSchemaVersion;
+        if (version > kRanksSchemaVersion) {
+            error =
+                std::string(kRanksDatabaseName) + " was written by a newer version of the program";
             return false;
         }
-        objects = sqlite3_column_int64(st.get(), 0);
-    }
-    if (objects != 0) {
-        error = std::string(kRanksDatabaseName) + " is not a database of top-site lists";
+        return true;
+    };
+    int64_t version = 0;
+    bool done = false;
+    if (!readInt("PRAGMA user_version", version) || !check(version, done))
         return false;
-    }
+    if (done)
+        return true;
     if (m_bReadOnly) {
         error = "no lists are held and the data folder cannot be written";
         return false;
     }
-    if (!Exec("BEGIN IMMEDIATE") || !Exec(kSchema) || !Exec("COMMIT")) {
+    // Another connection (the page and an update open at once) may make the schema first.
+    if (!Exec("BEGIN IMMEDIATE")) {
         error = m_strError;
+        return false;
+    }
+    const auto rollback = [&] {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
+    };
+    int64_t objects = 0;
+    if (!readInt("PRAGMA user_version", version) || !check(version, done))
+        return rollback();
+    if (done)
+        return Exec("COMMIT") || rollback();
+    if (!readInt("SELECT count(*) FROM sqlite_schema", objects))
+        return rollback();
+    if (objects != 0) {
+        error = std::string(kRanksDatabaseName) + " is not a database of top-site lists";
+        return rollback();
+    }
+    if (!Exec(kSchema) || !Exec("COMMIT")) {
+        error = m_strError;
+        return rollback();
     }
     return true;
 }
@@ -188,10 +225,7 @@ std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::str
     if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main")) {
         sqlite3_busy_timeout(db, 5000);
         std::unique_ptr<CRanksStore> store(new CRanksStore(db, false));
-        char* msg = nullptr;
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
-                          nullptr, &msg);
-        sqlite3_free(msg);
+        rc = SetWalMode(db);
         if (rc == SQLITE_OK && store->Migrate(firstError))
             return store;
         rc = sqlite3_extended_errcode(db);

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -359,6 +360,20 @@ TEST_F(RanksStore, ImportsDownloadedFiles) {
     EXPECT_NE(ImportListFile(*store, two).error.find("2 CSV files"), std::string::npos);
     EXPECT_EQ(store->Snapshots(EList::Tranco).size(), 1u);
     EXPECT_EQ(store->Lookup({"example.co.uk"})[0].trancoRank, 7);
+}
+
+TEST_F(RanksStore, TwoFirstOpensAtOnceBothSucceed) {
+    // The page and an update may both be first to open the database.
+    for (int round = 0; round < 20; ++round) {
+        const std::string path = m_folder.PathOf("race" + std::to_string(round) + ".sqlite");
+        std::string errors[2];
+        bool ok[2] = {false, false};
+        std::thread a([&] { ok[0] = CRanksStore::Open(path, errors[0]) != nullptr; });
+        std::thread b([&] { ok[1] = CRanksStore::Open(path, errors[1]) != nullptr; });
+        a.join();
+        b.join();
+        EXPECT_TRUE(ok[0] && ok[1]) << errors[0] << " / " << errors[1];
+    }
 }
 
 TEST(RanksDates, FromHttpDates) {
