@@ -21,6 +21,9 @@ struct CRunResult {
 class UpdateListsCli : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "ThreadSanitizer cannot start programs from a threaded process";
+#endif
         // A copy of the program in the temporary folder: that is its program and data folder.
         m_exe = m_folder.PathOf("lexoria");
         std::filesystem::copy_file(LEXORIA_EXE, m_exe);
