@@ -607,8 +607,12 @@ std::vector<std::string> CLivePage::ShownKeywords() const {
 
 bool CLivePage::ExportCsv(const std::string& path) {
     std::vector<const CLiveRow*> rows;
-    for (int i = 0; i < m_pProxy->rowCount(); ++i)
-        rows.push_back(&m_pModel->RowAt(m_pProxy->mapToSource(m_pProxy->index(i, 0)).row()));
+    for (int i = 0; i < m_pProxy->rowCount(); ++i) {
+        const int row = m_pProxy->mapToSource(m_pProxy->index(i, 0)).row();
+        // Gone keywords are the previous run's, not this list's.
+        if (!m_pModel->IsGoneRow(row))
+            rows.push_back(&m_pModel->RowAt(row));
+    }
     if (!WriteFileAtomic(path, LiveCsv(rows, m_pModel->SourceNames()))) {
         AfxMessageBox("The list could not be saved to " + path + ".");
         return false;

@@ -295,6 +295,9 @@ TEST_F(LivePageTest, NewAndGoneAcrossRunsCacheAndRefresh) {
     EXPECT_EQ(Column(page, kColKeyword),
               (Strings{"SEO Tools", "seo expert", "seo course", "seo jobs", "seo meaning"}));
     EXPECT_EQ(Column(page, kColNew).back(), "gone");
+    ASSERT_TRUE(page.ExportCsv(folder.PathOf("gone.csv")));
+    EXPECT_EQ(folder.ReadFile("gone.csv").find("seo meaning"), std::string::npos);
+    EXPECT_NE(folder.ReadFile("gone.csv").find("seo jobs,Google,4,seo,1\r\n"), std::string::npos);
     // Other settings are another comparison: nothing to compare with yet.
     Ctl<QCheckBox>(page, IDC_LIVE_SHOW_GONE)->setChecked(false);
     Ctl<QLineEdit>(page, IDC_LIVE_LANG)->setText("de");
