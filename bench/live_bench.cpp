@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Ratio("merge and dedupe / unordered_set insert", "BM_LiveMerge",
                    "BM_UnorderedSetInsert");
-    reporter.Ratio("model append behind the sorting proxy / merge alone", "BM_LiveModelAppend",
+    reporter.Ratio("model append, sorted, 100 000 rows / merge alone", "BM_LiveModelAppend/1",
                    "BM_LiveMerge");
     reporter.Ratio("6-source run / 1-source run (goal <= 1.1)",
                    "BM_LiveRun/6/iterations:5/real_time", "BM_LiveRun/1/iterations:5/real_time");
