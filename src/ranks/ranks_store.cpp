@@ -65,7 +65,8 @@ std::string Explain(int code, const char* message) {
         return "the data folder cannot be written (" + std::string(message) + ")";
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return std::string(kRanksDatabaseName) + " is damaged (" + message + ")";
+        return std::string(kRanksDatabaseName) + " is damaged (" + message +
+               "); remove it to fetch the lists anew";
     case SQLITE_IOERR:
         return "the database could not be written to the disk (is it full?): " +
                std::string(message);

@@ -1,5 +1,9 @@
 #pragma once
 // Small lists in the real formats, made by the tests themselves.
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,3 +24,28 @@ void PatchUncompressedSize(std::string& zip, uint32_t size);
 
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
+
+// Root passes every permission check; the calling thread gives that up for a while (threads it
+// starts meanwhile inherit it).
+class CNoDacOverride {
+public:
+    CNoDacOverride() {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &=
+            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_bLowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~CNoDacOverride() {
+        if (m_bLowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_bLowered = false;
+};

@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,30 +30,6 @@ CImportResult ImportText(CRanksStore& store, EList list, const std::string& byte
     return store.Import(list, {date, listId, static_cast<int64_t>(bytes.size())}, SourceOf(bytes),
                         keep);
 }
-
-// Root passes every permission check; the test thread gives that up for a while.
-class CNoDacOverride {
-public:
-    CNoDacOverride() {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        m_header.pid = 0;
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &=
-            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_bLowered = syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~CNoDacOverride() {
-        if (m_bLowered)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_bLowered = false;
-};
 
 class RanksStore : public ::testing::Test {
 protected:
@@ -324,7 +298,8 @@ TEST_F(RanksStore, RefusesFilesThatAreNotItsDatabase) {
     std::string error;
     WriteAll(DbPath(), std::string(8192, 'x'));
     EXPECT_FALSE(CRanksStore::Open(DbPath(), error));
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_NE(error.find("ranks.sqlite is damaged"), std::string::npos) << error;
+    EXPECT_NE(error.find("remove it to fetch the lists anew"), std::string::npos) << error;
     EXPECT_EQ(ReadAll(DbPath()), std::string(8192, 'x')); // reported, never overwritten
 
     ASSERT_EQ(unlink(DbPath().c_str()), 0);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -175,6 +176,26 @@ TEST_F(RanksUpdate, FailedDownloadsLeaveTheListsHeld) {
     ExpectNoPartFiles();
     auto store = Store();
     EXPECT_EQ(store->Snapshots(EList::Tranco).size(), 1u);
+    EXPECT_EQ(store->Lookup({"example.co.uk"})[0].trancoRank, 5);
+}
+
+TEST_F(RanksUpdate, ReadOnlyDataFolderSaysSoWithoutDownloading) {
+    ASSERT_TRUE(Update(Config())[0].ok);
+    m_server.ClearLog();
+    std::vector<CListOutcome> out;
+    {
+        CNoDacOverride asUser;
+        ASSERT_EQ(chmod(m_folder.Folder().c_str(), 0555), 0);
+        out = Update(Config());
+        chmod(m_folder.Folder().c_str(), 0755);
+    }
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].line,
+              "Tranco: not updated: the data folder cannot be written; the list held stays");
+    EXPECT_EQ(out[1].line, "Majestic Million: not updated: the data folder cannot be written; "
+                           "the list held stays");
+    EXPECT_TRUE(m_server.Requests().empty());
+    auto store = Store();
     EXPECT_EQ(store->Lookup({"example.co.uk"})[0].trancoRank, 5);
 }
 
