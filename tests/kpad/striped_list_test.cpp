@@ -265,6 +265,27 @@ TEST_F(ListFixture, DeleteWordRemovesTheLastMatchOnly) {
     EXPECT_EQ(list->GetItemCount(), 3);
 }
 
+TEST_F(ListFixture, TextsOfAColumnAreSetInOneChangeAndTheSelectionStays) {
+    Fill({"a", "b", "c", "d"});
+    list->SetItemSelected(1, true);
+    int changes = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    EXPECT_TRUE(list->SetItemTexts(1, 0, {"7", "8", "9"}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list->GetItemText(0, 0), "1");
+    EXPECT_EQ(list->GetItemText(1, 0), "7");
+    EXPECT_EQ(list->GetItemText(3, 0), "9");
+    EXPECT_EQ(list->GetItemText(3, 1), "d");
+    EXPECT_TRUE(list->IsItemSelected(1));
+    // Beyond the last row, or no such column: nothing changes.
+    EXPECT_FALSE(list->SetItemTexts(2, 1, {"x", "y", "z"}));
+    EXPECT_FALSE(list->SetItemTexts(0, 5, {"x"}));
+    EXPECT_FALSE(list->SetItemTexts(-1, 1, {"x"}));
+    EXPECT_EQ(list->GetItemText(2, 1), "c");
+    EXPECT_TRUE(list->SetItemTexts(4, 1, {}));
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(ListFixture, CtrlAndShiftClicksSelectSeveralRows) {
     Fill({"a", "b", "c", "d", "e", "f"});
     Show();
