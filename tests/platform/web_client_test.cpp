@@ -250,3 +250,76 @@ TEST(WebClient, RetryAfterSecondsAndDates) {
     for (const Case& c : cases)
         EXPECT_EQ(ParseRetryAfter(c.value, now), c.want) << c.value;
 }
+
+namespace {
+
+// An https server on 127.0.0.1 with the test certificate (tests/data/platform); "/" answers,
+// "/down" redirects to the plain server given.
+class CTlsServer {
+public:
+    explicit CTlsServer(std::string plainTarget)
+        : m_server(Data("web_client_cert.pem").c_str(), Data("web_client_key.pem").c_str()) {
+        m_server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("secure", "text/plain");
+        });
+        m_server.Get("/down", [plainTarget](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(plainTarget);
+        });
+        m_server.Get("/up", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(Url("/"));
+        });
+        m_nPort = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+    ~CTlsServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(m_nPort) + path;
+    }
+    static std::string Data(const std::string& name) {
+        return std::string(LEXORIA_TEST_DATA) + "/platform/" + name;
+    }
+
+private:
+    httplib::SSLServer m_server;
+    std::thread m_thread;
+    int m_nPort = 0;
+};
+
+} // namespace
+
+TEST(WebClient, HttpsIsVerifiedAndNeverFallsBackToPlain) {
+    CFixtureServer plain;
+    plain.Page("/", 200, "plain", "text/plain");
+    CTlsServer tls(plain.BaseUrl() + "/");
+    CWebRequest req;
+    req.strCaFile = CTlsServer::Data("web_client_cert.pem");
+    req.timeout = 5000ms;
+
+    req.strUrl = tls.Url("/");
+    CWebResponse res = WebGet(req);
+    ASSERT_TRUE(res.Ok()) << res.strError;
+    EXPECT_EQ(res.strBody, "secure");
+
+    // A certificate nobody vouches for is refused.
+    CWebRequest unverified = req;
+    unverified.strCaFile.clear(); // the system's certificates only
+    const CWebResponse refused = WebGet(unverified);
+    EXPECT_EQ(refused.error, kWebFailed);
+    EXPECT_NE(refused.strError.find("certificate"), std::string::npos) << refused.strError;
+
+    // https -> http is refused; https -> https is followed.
+    req.strUrl = tls.Url("/down");
+    res = WebGet(req);
+    EXPECT_EQ(res.error, kWebBadRedirect) << res.strError;
+    EXPECT_EQ(plain.CountRequests("/"), 0u);
+    req.strUrl = tls.Url("/up");
+    res = WebGet(req);
+    ASSERT_TRUE(res.Ok()) << res.strError;
+    EXPECT_EQ(res.strBody, "secure");
+    EXPECT_EQ(res.nRedirects, 1);
+}
