@@ -1,6 +1,7 @@
 // fuzz-libs: linkpop_logic common
 // StripTags and the link-count rules over arbitrary replies, and each count kept apart from the
-// site it was looked up for on its way into the cache. Input: the site, a newline, the reply.
+// site it was looked up for on its way to the page (the count message) and into the cache.
+// Input: the site, a newline, the reply.
 #include "common/strip_tags.h"
 #include "linkpop/link_count_rules.h"
 #include "linkpop/link_pop_cache.h"
@@ -48,6 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++next;
         names.emplace_back(EngineName(r.engine));
         counts.push_back(r.count);
+        // The worker's count message, as the page splits it.
+        std::string count, split;
+        if (!SplitCountMessage(r.count + "&" + site, static_cast<intptr_t>(r.count.size()), count,
+                               split) ||
+            count != r.count || split != site)
+            __builtin_trap();
+    }
+    // A message with any length given splits somewhere, into pieces of the message.
+    if (!input.empty()) {
+        std::string count, split;
+        const intptr_t length = static_cast<intptr_t>(static_cast<int8_t>(input[0]));
+        const bool found = SplitCountMessage(body, length, count, split);
+        if (found != (body.find('&') != std::string::npos) ||
+            (found && count.size() + 1 + split.size() != body.size()))
+            __builtin_trap();
     }
 
     // Whatever a count holds ('&' included), the cache gives back the site and the counts as
