@@ -1,6 +1,7 @@
 #include "pages/avi_clip.h"
 
-#include "pages/decoration_file.h"
+#include "common/data_file.h"
+
 #include "pages/dib.h"
 
 #include <cstring>
@@ -198,8 +199,10 @@ bool ReadAviClip(const unsigned char* data, size_t n, CAviClip& clip) {
 }
 
 bool LoadAviFile(const std::string& path, CAviClip& clip) {
-    std::vector<unsigned char> bytes;
-    if (!ReadDecorationFile(path, kMaxFileBytes, bytes))
+    // Only a regular file is read, and a FIFO in its place never makes this wait.
+    const CDataFileRead file = ReadDataFile(path, kMaxFileBytes);
+    if (file.status != DataFileStatus::Ok)
         return false;
-    return ReadAviClip(bytes.data(), bytes.size(), clip);
+    return ReadAviClip(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size(),
+                       clip);
 }

@@ -1,6 +1,7 @@
 #include "pages/bitmap_file.h"
 
-#include "pages/decoration_file.h"
+#include "common/data_file.h"
+
 #include "pages/dib.h"
 
 #include <QBuffer>
@@ -122,8 +123,10 @@ bool ReadBitmap(const unsigned char* data, size_t n, QImage& bitmap,
 }
 
 bool LoadBitmapFile(const std::string& path, QImage& bitmap, std::vector<uint32_t>* palette) {
-    std::vector<unsigned char> bytes;
-    if (!ReadDecorationFile(path, kMaxFileBytes, bytes))
+    // Only a regular file is read, and a FIFO in its place never makes this wait.
+    const CDataFileRead file = ReadDataFile(path, kMaxFileBytes);
+    if (file.status != DataFileStatus::Ok)
         return false;
-    return ReadBitmap(bytes.data(), bytes.size(), bitmap, palette);
+    return ReadBitmap(reinterpret_cast<const unsigned char*>(file.bytes.data()), file.bytes.size(),
+                      bitmap, palette);
 }
