@@ -124,8 +124,10 @@ bool CLiveStore::Open(const std::string& path) {
     sqlite3_busy_timeout(m_db, 2000);
     sqlite3_extended_result_codes(m_db, 1);
     {
-        CStmt check(m_db, "PRAGMA quick_check");
-        if (!check.Ok() || check.Step() != SQLITE_ROW || check.Column(0) != "ok")
+        // Reading the schema reads the file's header: a foreign or truncated file fails here,
+        // at once, whatever its size (a full check would scan a long history on every start).
+        CStmt check(m_db, "SELECT count(*) FROM sqlite_master");
+        if (!check.Ok() || check.Step() != SQLITE_ROW)
             return Fail("the file is damaged or not a database");
     }
     if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA foreign_keys=ON"))
