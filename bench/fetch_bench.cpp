@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -188,6 +189,47 @@ void BM_BlockingSend(benchmark::State& state) {
     ui.wait();
 }
 
+// The same sends into the main (GUI) thread, as a lookup's worker makes them: 1000 sends per
+// iteration, so milliseconds per iteration are microseconds per send.
+void BM_BlockingSendToMain(benchmark::State& state) {
+    QObject context;
+    auto link = CPageLink::Create(&context, [](const CPageMessage&) -> intptr_t { return 0; });
+    const CPageMessage msg{WM_LOOKUP_STATUS, kStatusText, 0, "1024 bytes transferred"};
+    constexpr int kSends = 1000;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            for (int i = 0; i < kSends; ++i)
+                link->Send(msg);
+            done = true;
+            QMetaObject::invokeMethod(
+                &context, [] {}, Qt::QueuedConnection);
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        worker.join();
+    }
+    link->Close();
+}
+
+// The reference for the send: the toolkit's own blocking call into another thread.
+void BM_BlockingQueuedConnection(benchmark::State& state) {
+    QThread ui;
+    ui.start();
+    auto* context = new QObject;
+    context->moveToThread(&ui);
+    intptr_t result = 0;
+    for (auto _ : state) {
+        QMetaObject::invokeMethod(
+            context, [&result] { ++result; }, Qt::BlockingQueuedConnection);
+        benchmark::DoNotOptimize(result);
+    }
+    QMetaObject::invokeMethod(
+        context, [context] { delete context; }, Qt::QueuedConnection);
+    ui.quit();
+    ui.wait();
+}
+
 BENCHMARK(BM_FetchPage)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlTool)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlEasy)->Arg(20)->Arg(1024)->Unit(benchmark::kMicrosecond);
@@ -199,14 +241,24 @@ BENCHMARK(BM_FetchIntoKeywordPage)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_BlockingSend)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BlockingSendToMain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockingQueuedConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Keeps each run's real time per iteration, to print the ratios at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions the median stands for the run.
+        for (const auto& r : runs) {
+            if (r.error_occurred || r.iterations == 0)
+                continue;
+            if (r.run_type == Run::RT_Iteration && !m_medians.count(r.run_name.str()))
+                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                m_medians.insert(r.run_name.str());
+                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Ratio(const char* label, const std::string& a, const std::string& b) const {
@@ -228,10 +280,16 @@ public:
         const auto send = m_times.find("BM_BlockingSend/real_time");
         if (send != m_times.end())
             std::printf("blocking send worker -> UI -> worker: %.2f us\n", send->second);
+        const auto toMain = m_times.find("BM_BlockingSendToMain/real_time");
+        if (toMain != m_times.end())
+            std::printf("blocking send into the GUI thread: %.2f us\n", toMain->second);
+        Ratio("blocking send / toolkit's blocking queued call", "BM_BlockingSend/real_time",
+              "BM_BlockingQueuedConnection/real_time");
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
 };
 
 } // namespace

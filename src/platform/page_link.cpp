@@ -4,21 +4,10 @@
 #include <QObject>
 #include <QThread>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-namespace {
-// How long a sender watches for its answer before it sleeps: most handlers answer well
-// within this, and waking a sleeping thread costs more than the whole handler.
-constexpr auto kSpinTime = std::chrono::microseconds(50);
-} // namespace
-
 struct CPageLink::Call {
     std::function<void()> fn;
     bool running = false;
-    bool done = false;                 // under the link's mutex
-    std::atomic<bool> answered{false}; // done, for a sender that has not gone to sleep yet
+    bool done = false;
 };
 
 CPageLink::CPageLink(QObject* context, Handler handler)
@@ -57,7 +46,6 @@ void CPageLink::RunQueued(const std::shared_ptr<Call>& call) {
         std::lock_guard lock(m_mutex);
         call->done = true;
     }
-    call->answered.store(true, std::memory_order_release);
     // Outside the lock, so the woken sender does not wait for it.
     m_cv.notify_all();
 }
@@ -80,12 +68,6 @@ bool CPageLink::RunBlocking(std::function<void()> fn) {
         QMetaObject::invokeMethod(
             m_context, [self, call] { self->RunQueued(call); }, Qt::QueuedConnection);
     }
-    const auto until = std::chrono::steady_clock::now() + kSpinTime;
-    while (!call->answered.load(std::memory_order_acquire) &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    if (call->answered.load(std::memory_order_acquire))
-        return true;
     std::unique_lock lock(m_mutex);
     // A handler already running may close the link itself; its caller's frame must outlive it.
     m_cv.wait(lock, [&] { return call->done || (!m_bAlive && !call->running); });
