@@ -64,6 +64,8 @@ public:
     void AppendString(std::string& out);
 
     size_t Position() const { return m_pos; }
+    // Moves on n bytes; throws CArchiveEndOfFile when fewer remain.
+    void Skip(size_t n) { Take(n); }
     size_t Remaining() const { return m_data.size() - m_pos; }
     bool AtEnd() const { return m_pos >= m_data.size(); }
     // How many texts came in the UTF-16 form.

@@ -29,7 +29,7 @@ CacheLoadStatus CSuggestionCache::Load(const std::string& path,
                                        const FileProblemFn& onProblem) {
     if (!IsLoaded())
         return CacheLoadStatus::NotReady;
-    const CDataFileRead read = ReadDataFile(path);
+    CDataFileRead read = ReadDataFile(path);
     if (read.status == DataFileStatus::Missing)
         return CacheLoadStatus::NoFile;
     if (read.status != DataFileStatus::Ok) {
@@ -38,7 +38,7 @@ CacheLoadStatus CSuggestionCache::Load(const std::string& path,
             onProblem(DataFileProblemText(path, read));
         return CacheLoadStatus::Refused;
     }
-    const CacheLoadStatus status = LoadBytes(read.bytes, onDamaged);
+    const CacheLoadStatus status = LoadOwned(std::move(read.bytes), onDamaged);
     if (status == CacheLoadStatus::Damaged)
         RemoveDataFile(path);
     return status;
@@ -47,12 +47,18 @@ CacheLoadStatus CSuggestionCache::Load(const std::string& path,
 CacheLoadStatus
 CSuggestionCache::LoadBytes(std::string_view bytes,
                             const std::function<void(const std::string&)>& onDamaged) {
+    return LoadOwned(std::string(bytes), onDamaged);
+}
+
+CacheLoadStatus
+CSuggestionCache::LoadOwned(std::string bytes,
+                            const std::function<void(const std::string&)>& onDamaged) {
     if (!IsLoaded())
         return CacheLoadStatus::NotReady;
     std::vector<CSlot> slots;
     bool bExact = false;
     try {
-        slots = ReadSlotTable(bytes, m_nHistorySize, &bExact);
+        slots = ReadSlotTable(std::move(bytes), m_nHistorySize, &bExact);
     } catch (const CArchiveEndOfFile& e) {
         m_slots.clear();
         m_nCount = 0;
@@ -110,17 +116,7 @@ bool CSuggestionCache::Lookup(std::string_view seed, std::vector<std::string>& w
 void CSuggestionCache::WriteSlot(int index, std::string_view seed,
                                  const std::vector<std::string>& words,
                                  const std::vector<std::string>& counts) {
-    const size_t rows = std::min(words.size(), counts.size());
-    CSlot slot;
-    size_t bytes = seed.size();
-    for (size_t r = 0; r < rows; ++r)
-        bytes += words[r].size() + counts[r].size();
-    slot.Reserve(1 + 2 * rows, bytes);
-    slot.Append(seed);
-    for (size_t r = 0; r < rows; ++r) {
-        slot.Append(words[r]);
-        slot.Append(counts[r]);
-    }
+    CSlot slot(seed, words, counts, std::min(words.size(), counts.size()));
     if (static_cast<size_t>(index) >= m_slots.size())
         m_slots.resize(static_cast<size_t>(index) + 1);
     CSlot& old = m_slots[static_cast<size_t>(index)];

@@ -99,6 +99,8 @@ public:
     std::vector<std::string> Slot(int index) const;
 
 private:
+    CacheLoadStatus LoadOwned(std::string bytes,
+                              const std::function<void(const std::string&)>& onDamaged);
     void WriteSlot(int index, std::string_view seed, const std::vector<std::string>& words,
                    const std::vector<std::string>& counts);
 

@@ -33,7 +33,7 @@ LinkPopLoadStatus CLinkPopCache::Load(const std::string& path,
                                       const std::function<void(const std::string&)>& onProblem) {
     if (!IsInitialised())
         return LinkPopLoadStatus::NotReady;
-    const CDataFileRead read = ReadDataFile(path);
+    CDataFileRead read = ReadDataFile(path);
     if (read.status == DataFileStatus::Missing)
         return LinkPopLoadStatus::NoFile;
     if (read.status != DataFileStatus::Ok) {
@@ -42,7 +42,7 @@ LinkPopLoadStatus CLinkPopCache::Load(const std::string& path,
             onProblem(DataFileProblemText(path, read));
         return LinkPopLoadStatus::Refused;
     }
-    const LinkPopLoadStatus status = LoadBytes(read.bytes, onDamaged);
+    const LinkPopLoadStatus status = LoadOwned(std::move(read.bytes), onDamaged);
     if (status == LinkPopLoadStatus::Damaged)
         RemoveDataFile(path);
     return status;
@@ -51,12 +51,18 @@ LinkPopLoadStatus CLinkPopCache::Load(const std::string& path,
 LinkPopLoadStatus
 CLinkPopCache::LoadBytes(std::string_view bytes,
                          const std::function<void(const std::string&)>& onDamaged) {
+    return LoadOwned(std::string(bytes), onDamaged);
+}
+
+LinkPopLoadStatus
+CLinkPopCache::LoadOwned(std::string bytes,
+                         const std::function<void(const std::string&)>& onDamaged) {
     if (!IsInitialised())
         return LinkPopLoadStatus::NotReady;
     std::vector<CSlot> loaded;
     bool bExact = false;
     try {
-        loaded = ReadSlotTable(bytes, m_nHistorySize, &bExact);
+        loaded = ReadSlotTable(std::move(bytes), m_nHistorySize, &bExact);
     } catch (const CArchiveEndOfFile& e) {
         m_nCount = 0;
         m_bChanged = true;
@@ -143,16 +149,7 @@ void CLinkPopCache::Store(std::string_view site, const std::vector<std::string>&
 void CLinkPopCache::Refill(int index, std::string_view site, const std::vector<std::string>& names,
                            const std::vector<std::string>& counts) {
     const size_t pairs = std::min({names.size(), counts.size(), kMaxPairs});
-    CSlot slot;
-    size_t bytes = site.size();
-    for (size_t i = 0; i < pairs; ++i)
-        bytes += names[i].size() + counts[i].size();
-    slot.Reserve(1 + 2 * pairs, bytes);
-    slot.Append(site);
-    for (size_t i = 0; i < pairs; ++i) {
-        slot.Append(names[i]);
-        slot.Append(counts[i]);
-    }
+    CSlot slot(site, names, counts, pairs);
     CSlot& old = m_slots[static_cast<size_t>(index)];
     if (!(old == slot)) {
         old = std::move(slot);

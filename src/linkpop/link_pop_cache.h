@@ -79,6 +79,8 @@ public:
     std::vector<std::string> Slot(int index) const;
 
 private:
+    LinkPopLoadStatus LoadOwned(std::string bytes,
+                                const std::function<void(const std::string&)>& onDamaged);
     int FindSlot(std::string_view site) const;
     void Refill(int index, std::string_view site, const std::vector<std::string>& names,
                 const std::vector<std::string>& counts);
