@@ -3,11 +3,13 @@
 #include "common/archive.h"
 #include "keyword_test_data.h"
 #include "platform/settings_store.h"
+#include "support/file_cases.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -357,6 +359,137 @@ TEST(SeedHistory, WorksOverTheProgramsSettingsStore) {
     env.ReopenSettings();
     CProfileAccessOf<SettingsStore> reopened(Profile());
     EXPECT_EQ(LoadSeedHistory(reopened, "Overture UK"), (Strings{"second", "first"}));
+}
+
+} // namespace
+
+namespace {
+
+struct CReported {
+    std::vector<std::string> texts;
+    FileProblemFn Fn() {
+        return [this](const std::string& t) { texts.push_back(t); };
+    }
+};
+
+// A FIFO, a folder, or a file the user may not read: nothing loaded as empty, nothing replaced,
+// said once at the load; the save at the end leaves the file alone.
+TEST(SuggestionCacheFile, RefusedFilesAreReportedAndNeverReplaced) {
+    CTempProgramFolder env;
+    CFifoGuard fifo(env.PathOf("Overture.sfk"));
+    QDir().mkpath(QString::fromStdString(env.PathOf("Lycos.sfk")));
+    for (const char* name : {"Overture.sfk", "Lycos.sfk"}) {
+        CSuggestionCache cache;
+        cache.Initialise(20);
+        CReported reported;
+        EXPECT_EQ(cache.Load(env.PathOf(name), {}, reported.Fn()), CacheLoadStatus::Refused);
+        ASSERT_EQ(reported.texts.size(), 1u) << name;
+        EXPECT_EQ(reported.texts[0], "Could not read " + env.PathOf(name) +
+                                         ": it is not a regular file. It was left as it is and "
+                                         "will not be replaced.");
+        cache.Store("seo", {"w"}, {"1"});
+        EXPECT_FALSE(cache.Save(env.PathOf(name), reported.Fn()));
+        EXPECT_EQ(reported.texts.size(), 1u) << "reported again at the save";
+    }
+    EXPECT_FALSE(fifo.Fired());
+    EXPECT_TRUE(fifo.StillAFifo());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(env.PathOf("Lycos.sfk"))).isDir());
+
+    // Mode 000, as a user who may not read it: the cache starts empty and the file stays.
+    OpenFolderToOthers(env.Folder());
+    env.WriteFile("Teoma.sfk", CacheFileOf(2));
+    ASSERT_EQ(::chmod(env.PathOf("Teoma.sfk").c_str(), 0), 0);
+    CChildOptions other;
+    other.bAsOtherUser = true;
+    EXPECT_EQ(RunInChild(
+                  [&] {
+                      CSuggestionCache cache;
+                      cache.Initialise(20);
+                      if (cache.Load(env.PathOf("Teoma.sfk")) != CacheLoadStatus::Refused)
+                          return 1;
+                      cache.Store("new", {"w"}, {"1"});
+                      return cache.Save(env.PathOf("Teoma.sfk")) ? 2 : 0;
+                  },
+                  other),
+              0);
+    ::chmod(env.PathOf("Teoma.sfk").c_str(), 0644);
+    EXPECT_EQ(env.ReadFile("Teoma.sfk"), CacheFileOf(2));
+}
+
+// Read-only (no write bit, root included) and a full disk: the old file stays, one message.
+TEST(SuggestionCacheFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+    CTempProgramFolder env;
+    env.WriteFile("Overture.sfk", CacheFileOf(2));
+    ASSERT_EQ(::chmod(env.PathOf("Overture.sfk").c_str(), 0444), 0);
+    CSuggestionCache cache;
+    cache.Initialise(20);
+    ASSERT_EQ(cache.Load(env.PathOf("Overture.sfk")), CacheLoadStatus::Loaded);
+    cache.Wipe();
+    CReported reported;
+    EXPECT_FALSE(cache.Save(env.PathOf("Overture.sfk"), reported.Fn()));
+    ASSERT_EQ(reported.texts.size(), 1u);
+    EXPECT_EQ(reported.texts[0], "Could not save " + env.PathOf("Overture.sfk") +
+                                     ": the file is read-only. The previous file was kept.");
+    struct stat st {};
+    ASSERT_EQ(::stat(env.PathOf("Overture.sfk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(env.ReadFile("Overture.sfk"), CacheFileOf(2));
+
+    ASSERT_EQ(::chmod(env.PathOf("Overture.sfk").c_str(), 0600), 0);
+    for (int i = 0; i < 20; ++i)
+        cache.Store(Seed(100 + i), Strings(50, std::string(40, 'w')), Strings(50, "1"));
+    {
+        CFileSizeLimit full(1000);
+        EXPECT_FALSE(cache.Save(env.PathOf("Overture.sfk"), reported.Fn()));
+    }
+    ASSERT_EQ(reported.texts.size(), 2u);
+    EXPECT_EQ(reported.texts[1], "Could not save " + env.PathOf("Overture.sfk") +
+                                     ": File too large. The previous file was kept.");
+    EXPECT_EQ(env.ReadFile("Overture.sfk"), CacheFileOf(2));
+    EXPECT_TRUE(cache.Save(env.PathOf("Overture.sfk"), reported.Fn())) << "room again";
+    ASSERT_EQ(::stat(env.PathOf("Overture.sfk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the replaced file keeps its mode";
+}
+
+// The exit of a run that changed nothing writes nothing; any real change is written.
+TEST(SuggestionCacheFile, OnlyAChangedCacheIsWritten) {
+    CTempProgramFolder env;
+    const std::string path = env.PathOf("Lycos.sfk");
+    env.WriteFile("Lycos.sfk", CacheFileOf(3));
+    const auto loaded = [&](int historySize = 20) {
+        auto cache = std::make_unique<CSuggestionCache>();
+        cache->Initialise(historySize);
+        EXPECT_EQ(cache->Load(path), CacheLoadStatus::Loaded);
+        return cache;
+    };
+    CFileStamp stamp = StampOf(path);
+    {
+        auto cache = loaded();
+        EXPECT_FALSE(cache->IsChanged());
+        cache->Store(Seed(1), {"w1"}, {"1"}); // a cached seed shown again: the same rows
+        EXPECT_FALSE(cache->IsChanged());
+        EXPECT_TRUE(cache->Save(path));
+    }
+    EXPECT_EQ(StampOf(path), stamp);
+    {
+        auto cache = loaded();
+        cache->Store(Seed(1), {"other"}, {"9"});
+        EXPECT_TRUE(cache->Save(path));
+    }
+    EXPECT_FALSE(StampOf(path) == stamp);
+
+    // A file the writer would write otherwise is written back: entries beyond the history
+    // size, bytes after the table, a longer prefix than needed.
+    std::string longPrefix("\x01\x00\x00\x00\xff\x01\x00s", 8);
+    for (const std::string& bytes : {CacheFileOf(5), CacheFileOf(2) + "x", longPrefix}) {
+        env.WriteFile("Lycos.sfk", bytes);
+        stamp = StampOf(path);
+        auto cache = loaded(3);
+        EXPECT_TRUE(cache->IsChanged());
+        EXPECT_TRUE(cache->Save(path));
+        EXPECT_NE(env.ReadFile("Lycos.sfk"), bytes);
+    }
+    EXPECT_EQ(env.ReadFile("Lycos.sfk"), std::string("\x01\x00\x00\x00\x01s", 6));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "net/messages.h"
 #include "platform/clipboard.h"
 #include "platform/property_sheet.h"
+#include "support/file_cases.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -429,6 +431,81 @@ TEST_F(PadFixture, RightPressOnThePadOpensNoMenuAndKeepsTheSelection) {
     // A left click with Ctrl adds to the selection as in a plain list.
     QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
     EXPECT_EQ(List().GetSelectedItems(), (Rows{0, 2}));
+}
+
+} // namespace
+
+namespace {
+
+// A save that fails (a full disk here) says so once per run, naming the file and the reason,
+// and the old file stays; a later save that can write does.
+TEST_F(PadFixture, AFailedSaveSaysSoOnceAndKeepsTheOldFile) {
+    StartWith("kept\r\n");
+    Add("new");
+    {
+        CFileSizeLimit full(3);
+        LeavePad();
+    }
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_EQ(prompter.m_messages[0], "Could not save " + folder.PathOf("mywords.txt") +
+                                          ": File too large. The previous file was kept.");
+    EXPECT_EQ(folder.ReadFile("mywords.txt"), "kept\r\n");
+    OpenPad();
+    Add("more");
+    {
+        CFileSizeLimit full(3);
+        LeavePad();
+    }
+    EXPECT_EQ(prompter.m_messages.size(), 1u) << "once per file per run";
+    EXPECT_EQ(folder.ReadFile("mywords.txt"), "kept\r\n");
+    OpenPad();
+    LeavePad();
+    EXPECT_EQ(folder.ReadFile("mywords.txt"), "kept\r\nnew\r\nmore\r\n");
+}
+
+// A read-only word file keeps its words and its mode; the user is told once.
+TEST_F(PadFixture, AReadOnlyFileIsNotReplaced) {
+    folder.WriteFile("mywords.txt", "kept\r\n");
+    ASSERT_EQ(::chmod(folder.PathOf("mywords.txt").c_str(), 0444), 0);
+    OpenPad();
+    Add("new");
+    LeavePad();
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_EQ(prompter.m_messages[0], "Could not save " + folder.PathOf("mywords.txt") +
+                                          ": the file is read-only. The previous file was kept.");
+    EXPECT_EQ(folder.ReadFile("mywords.txt"), "kept\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.PathOf("mywords.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A FIFO in the word file's place: the tab opens at once, says why the file was left alone,
+// and leaving it never writes over the FIFO.
+TEST_F(PadFixture, AFifoWordFileNeitherBlocksNorIsReplaced) {
+    CFifoGuard fifo(folder.PathOf("mywords.txt"));
+    OpenPad();
+    Add("new");
+    LeavePad();
+    Restart();
+    EXPECT_FALSE(fifo.Fired()) << "the pad waited on the FIFO";
+    EXPECT_TRUE(fifo.StillAFifo());
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_NE(
+        prompter.m_messages[0].find(folder.PathOf("mywords.txt") + ": it is not a regular file"),
+        std::string::npos);
+}
+
+// A kept mode: a private word file stays private after a save.
+TEST_F(PadFixture, ASavedFileKeepsItsMode) {
+    folder.WriteFile("mywords.txt", "kept\r\n");
+    ASSERT_EQ(::chmod(folder.PathOf("mywords.txt").c_str(), 0600), 0);
+    OpenPad();
+    Add("new");
+    LeavePad();
+    EXPECT_EQ(folder.ReadFile("mywords.txt"), "kept\r\nnew\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.PathOf("mywords.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "support/file_cases.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -56,4 +57,54 @@ TEST(ProgramFolder, CutsAfterTheLastSeparator) {
     EXPECT_EQ(FolderOfPath("/opt/lexoria/bin/lexoria"), "/opt/lexoria/bin/");
     EXPECT_EQ(FolderOfPath("lexoria"), "/");
     EXPECT_EQ(FolderOfPath(""), "/");
+}
+
+// A FIFO in the settings file's place must not hang start-up: the store never opens it, keeps
+// the run's values in memory, leaves the FIFO alone and says why.
+TEST(SettingsStore, AFifoSettingsFileIsNeverOpenedNorReplaced) {
+    CTempProgramFolder folder;
+    QDir().mkpath(QString::fromStdString(folder.ConfigHome() + "/Fennimore"));
+    CFifoGuard fifo(folder.ConfigHome() + "/Fennimore/lexoria.conf");
+    folder.ReopenSettings();
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "History Size", 20), 20);
+    Profile().WriteProfileInt("Settings", "History Size", 5);
+    Profile().WriteProfileString("Overture", "1", "seo");
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "History Size", 20), 5);
+    EXPECT_EQ(Profile().GetProfileString("Overture", "1"), "seo");
+    Profile().Sync();
+    ProcessEvents();
+    EXPECT_EQ(Profile().ProblemText(),
+              "Could not read the settings file " + folder.ConfigHome() +
+                  "/Fennimore/lexoria.conf: it is not a regular file. The settings start from "
+                  "their defaults and will not be saved in this run.");
+    folder.ReopenSettings();
+    EXPECT_FALSE(fifo.Fired()) << "the store waited on the FIFO";
+    EXPECT_TRUE(fifo.StillAFifo());
+}
+
+// Many writes in one go rewrite the file once, after the batch, not once per key.
+TEST(SettingsStore, ABatchOfWritesRewritesTheFileOnce) {
+    CTempProgramFolder folder;
+    Profile().WriteProfileInt("Settings", "First Time", 0);
+    Profile().Sync();
+    const std::string path = Profile().FilePath();
+    const CFileStamp before = StampOf(path);
+    ASSERT_TRUE(before.bExists);
+    for (int k = 1; k <= 1001; ++k)
+        Profile().WriteProfileString("Overture", std::to_string(k), "seed " + std::to_string(k));
+    Profile().WriteProfileInt("Overture", "Count", 1001);
+    EXPECT_EQ(StampOf(path), before) << "written before the batch was done";
+    EXPECT_EQ(Profile().GetProfileString("Overture", "1001"), "seed 1001");
+    EXPECT_TRUE(WaitUntil([&] { return !(StampOf(path) == before); }));
+    folder.ReopenSettings();
+    EXPECT_EQ(Profile().GetProfileInt("Overture", "Count", 0), 1001);
+    EXPECT_EQ(Profile().GetProfileString("Overture", "1001"), "seed 1001");
+
+    // Writing what is stored already is no change: the file is not rewritten.
+    const CFileStamp after = StampOf(path);
+    Profile().WriteProfileInt("Overture", "Count", 1001);
+    Profile().WriteProfileString("Overture", "1", "seed 1");
+    Profile().Sync();
+    ProcessEvents();
+    EXPECT_EQ(StampOf(path), after);
 }
