@@ -1,5 +1,7 @@
 // Quitting after a look at every tab, with nothing changed, writes no data file.
+#include "app/keyword_tool_app.h"
 #include "app/sheet.h"
+#include "platform/data_folder.h"
 #include "platform/settings_store.h"
 #include "resources/strings.h"
 #include "support/file_cases.h"
@@ -66,6 +68,22 @@ TEST_F(QuitWritesTest, AnUnchangedRunWritesNoFile) {
     }
     EXPECT_EQ(folder.ReadFile("mywords.txt"), "seo\r\nweb design\r\n");
     EXPECT_TRUE(prompter.m_messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+// What a save killed half way leaves behind goes at the next start; other files stay.
+TEST(StartUp, RemovesTheTemporariesOfKilledSaves) {
+    CTempProgramFolder folder;
+    for (const char* name : {"mywords.txt.Ab12Cd", "Overture UK.sfk.x1y2z3", "LinkPop.lnp.QQQQQQ",
+                             "zedizova.psy.000000", "mywords.txt", "notes.txt.Ab12Cd"})
+        folder.WriteFile(name, "x");
+    CKeywordToolApp::RemoveStaleSaves();
+    QStringList left = QDir(QString::fromStdString(folder.Folder())).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"mywords.txt", "notes.txt.Ab12Cd"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "resources/endpoints.h"
 
 #include "platform/data_folder.h"
+#include "support/file_cases.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -133,6 +134,19 @@ TEST(Endpoints, SystemThenUserThenDataFolderKeyByKey) {
     EXPECT_EQ(EndpointsFilePaths().front(), "/etc/xdg/Fennimore/endpoints.ini");
     SetDataFolder(env.Folder());
     ReloadEndpoints();
+}
+
+} // namespace
+
+namespace {
+
+// A FIFO as endpoints.ini must not stall the first lookup: it reads as no file.
+TEST(Endpoints, AFifoInPlaceOfTheFileGivesTheDefaults) {
+    CTempProgramFolder folder;
+    CFifoGuard fifo(folder.PathOf("endpoints.ini"));
+    const CEndpoints ep = LoadEndpointsFile(folder.PathOf("endpoints.ini"));
+    EXPECT_EQ(ep.lycosSearch, CEndpoints().lycosSearch);
+    EXPECT_FALSE(fifo.Fired());
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The site list file and the row rules.
 #include "common/archive.h"
 #include "sitepop/site_list.h"
+#include "support/file_cases.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,3 +156,60 @@ TEST(SiteListRows, SortTable) {
     SortSiteRows(none, kSortBySite);
     EXPECT_TRUE(none.empty());
 }
+
+namespace {
+
+// A damaged site list kept as a link elsewhere: the damaged target goes, the link stays, and
+// the next save writes the target again through it.
+TEST(SiteListFile, ADamagedListKeptAsALinkKeepsTheLink) {
+    CTempProgramFolder folder;
+    QDir().mkpath(QString::fromStdString(folder.PathOf("synced")));
+    folder.WriteFile("synced/list", Bytes({0x02, 0x00, 0x01, 'q', 0x00, 0x00}));
+    const std::string path = folder.PathOf(kSiteListFileName);
+    ASSERT_EQ(::symlink("synced/list", path.c_str()), 0);
+    std::vector<CSiteRow> rows;
+    EXPECT_EQ(LoadSiteListFile(path, rows), SiteFileStatus::Damaged);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(folder.Exists("synced/list"));
+
+    ASSERT_TRUE(SaveSiteListFile(path, {{"abc", "12", "3"}}));
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(folder.ReadFile("synced/list"),
+              Bytes({0x01, 0x00, 0x03, 'a', 'b', 'c', 0x02, '1', '2', 0x01, '3'}));
+}
+
+// A FIFO or a folder in the list's place is refused at once, with a message naming it, and a
+// save leaves it alone; so does a read-only list.
+TEST(SiteListFile, RefusedAndReadOnlyListsAreLeftAlone) {
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf(kSiteListFileName);
+    {
+        CFifoGuard fifo(path);
+        std::vector<CSiteRow> rows;
+        std::string problem;
+        EXPECT_EQ(LoadSiteListFile(path, rows, &problem), SiteFileStatus::Refused);
+        EXPECT_EQ(problem, "Could not read " + path +
+                               ": it is not a regular file. It was left as it is and will not "
+                               "be replaced.");
+        EXPECT_FALSE(SaveSiteListFile(path, {{"abc", "12", "3"}}, &problem));
+        EXPECT_EQ(problem, "Could not save " + path +
+                               ": it is not a regular file. It was left "
+                               "as it is.");
+        EXPECT_FALSE(fifo.Fired());
+        EXPECT_TRUE(fifo.StillAFifo());
+    }
+    ::unlink(path.c_str());
+    folder.WriteFile(kSiteListFileName, Bytes({0x00, 0x00}));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::string problem;
+    EXPECT_FALSE(SaveSiteListFile(path, {{"abc", "12", "3"}}, &problem));
+    EXPECT_EQ(problem, "Could not save " + path +
+                           ": the file is read-only. The previous file "
+                           "was kept.");
+    EXPECT_EQ(folder.ReadFile(kSiteListFileName), Bytes({0x00, 0x00}));
+}
+
+} // namespace
