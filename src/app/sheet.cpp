@@ -36,7 +36,6 @@ CSheet::CSheet(QWidget* parent) : CPropertySheet(kSheetCaption, parent) {
     AddPage(&m_live);
     AddPage(&m_ranks);
 
-    m_icon = AppIcon();
     Profile().WriteProfileInt("Settings", "GoTo Backup URL", 0);
 }
 
@@ -52,21 +51,37 @@ bool CSheet::OnInitDialog() {
     for (int i = 0; i < 4; ++i)
         SetTabText(first + i, names[i]);
 
-    setWindowIcon(m_icon);
-
     // Two buttons at the right end of the row: "&Quit", then "&Tray".
     AddButton("&Tray", ID_MINIMIZE_TO_TRAY);
     AddButton("&Quit", ID_EXIT);
+    return true;
+}
 
+// The icon (a look through the desktop's icon theme) and the tray (a talk with the desktop)
+// are nothing the first picture of the window needs: they come once it has been painted.
+void CSheet::paintEvent(QPaintEvent* event) {
+    CPropertySheet::paintEvent(event);
+    if (m_bStartFinishing)
+        return;
+    m_bStartFinishing = true;
+    QMetaObject::invokeMethod(
+        this, [this] { FinishStart(); }, Qt::QueuedConnection);
+}
+
+void CSheet::FinishStart() {
+    if (m_bStartFinished || IsEnding())
+        return;
+    m_bStartFinished = true;
+    m_icon = AppIcon();
+    setWindowIcon(m_icon);
     m_bTrayCreated = m_tray.Create(
         this, [this](int id) { OnCommand(id); }, kSheetCaption, m_icon, IDR_TRAY);
     if (!m_bTrayCreated)
-        return true;
+        return;
     m_tray.SetMenuDefaultItem(0, true);
     m_tray.HideIcon();
     if (Profile().GetProfileInt("Settings", "Minimize", 0) != 0)
         PostCommand(ID_MINIMIZE_TO_TRAY);
-    return true;
 }
 
 bool CSheet::IsLookupPage(const CPropertyPage* page) const {
@@ -108,6 +123,7 @@ bool CSheet::OnCommand(int id) {
 }
 
 void CSheet::OnMinimizeToTray() {
+    FinishStart();
     // Without an icon in the tray nothing could bring a hidden window back: minimise instead.
     // The tray host may have gone away since start-up, so the icon itself must be there.
     if (!m_tray.ShowIcon()) {

@@ -46,8 +46,11 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What start-up does once the window is on screen: icon, tray, "Minimize".
+    void FinishStart();
     void OnMinimizeToTray();
     void OnShow();
     void OnExit();
@@ -56,4 +59,6 @@ private:
 
     CSystemTray m_tray;
     bool m_bTrayCreated = false;
+    bool m_bStartFinishing = false;
+    bool m_bStartFinished = false;
 };

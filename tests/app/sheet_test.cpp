@@ -61,6 +61,13 @@ TEST_F(SheetTest, FirstRunPutsHelpFirstAndLaterRunsBeforeMoreWithTheNewTabsLast)
     EXPECT_EQ(sheet->m_lycos.SourceName(), "Lycos");
 }
 
+// The icon and the tray come once the window has been painted, still at start-up.
+TEST_F(SheetTest, TheWindowHasItsIconOnceShown) {
+    auto sheet = Start();
+    ASSERT_TRUE(WaitUntil([&] { return !sheet->windowIcon().isNull(); }));
+    EXPECT_FALSE(sheet->windowIcon().availableSizes().isEmpty());
+}
+
 TEST_F(SheetTest, BackupUrlIsOffAfterEveryStart) {
     Profile().WriteProfileInt("Settings", "GoTo Backup URL", 1);
     auto sheet = Start();
