@@ -6,7 +6,7 @@
 // a save is the file write alone:
 //   Find, Append, SetFigures    O(1) (plus the row's own bytes; SetFigures moves the image's
 //                               tail when the texts change length)
-//   Erase                       O(rows after it), moves only
+//   Erase                       O(rows after it): moves and offset and index updates
 //   Sort                        O(n log n), stable, the order of SortSiteRows
 //   Assign, Clear               O(n)
 // Bytes() is always SiteListBytes(Rows()).
