@@ -125,7 +125,7 @@ TEST(WordFile, AFileThatMayNotBeWrittenIsLeftAlone) {
     const std::string dir = folder.Folder();
     ASSERT_EQ(::chmod((dir + "..").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
-    for (mode_t mode : {mode_t(0444), mode_t(0)}) {
+    for (mode_t mode : {mode_t(0444), mode_t(0), mode_t(0222)}) {
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         EXPECT_FALSE(AsOtherUser([&] { return SaveWordFile(path, {"new"}); })) << mode;
         ASSERT_EQ(::chmod(path.c_str(), 0644), 0);

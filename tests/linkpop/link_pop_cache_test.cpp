@@ -2,9 +2,13 @@
 #include "linkpop/link_pop_cache.h"
 
 #include "common/archive.h"
+#include "support/file_cases.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -191,6 +195,58 @@ TEST(LinkPopCacheFile, MissingDamagedAndNeverInitialised) {
     cache.Store("a.com", kNames, Counts("1"));
     ASSERT_TRUE(cache.Save(path));
     EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), cache.Serialize());
+}
+
+} // namespace
+
+namespace {
+
+// A FIFO in the file's place: nothing read, one message, never replaced; an unchanged cache
+// is not rewritten at the end; a read-only file is kept and the save says so.
+TEST(LinkPopCacheFile, RefusedUnchangedAndReadOnlyFiles) {
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf(kLinkPopCacheFile);
+    std::vector<std::string> said;
+    const auto say = [&](const std::string& t) { said.push_back(t); };
+    {
+        CFifoGuard fifo(path);
+        CLinkPopCache cache;
+        cache.Initialise(20);
+        EXPECT_EQ(cache.Load(path, {}, say), LinkPopLoadStatus::Refused);
+        cache.Store("a.com", kNames, Counts("1"));
+        EXPECT_FALSE(cache.Save(path, say));
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], "Could not read " + path +
+                               ": it is not a regular file. It was left as it is and will not "
+                               "be replaced.");
+        EXPECT_FALSE(fifo.Fired());
+        EXPECT_TRUE(fifo.StillAFifo());
+    }
+    ::unlink(path.c_str());
+
+    const std::string bytes = std::string("\x01\x00", 2) + Entry("a.com", Counts("1"));
+    folder.WriteFile(kLinkPopCacheFile, bytes);
+    const CFileStamp stamp = StampOf(path);
+    {
+        CLinkPopCache cache;
+        cache.Initialise(20);
+        ASSERT_EQ(cache.Load(path), LinkPopLoadStatus::Loaded);
+        EXPECT_FALSE(cache.IsChanged());
+        cache.Store("a.com", kNames, Counts("1")); // the same texts again
+        EXPECT_TRUE(cache.Save(path));
+    }
+    EXPECT_EQ(StampOf(path), stamp);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    CLinkPopCache cache;
+    cache.Initialise(20);
+    ASSERT_EQ(cache.Load(path), LinkPopLoadStatus::Loaded);
+    cache.Store("b.com", kNames, Counts("2"));
+    EXPECT_FALSE(cache.Save(path, say));
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1],
+              "Could not save " + path + ": the file is read-only. The previous file was kept.");
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), bytes);
 }
 
 } // namespace
