@@ -128,7 +128,11 @@ TEST(LinkPopCache, LoadReadsOnlyTheHistorySizeAndSaveWritesNoMore) {
     ASSERT_EQ(cache.LoadBytes(file), LinkPopLoadStatus::Loaded);
     EXPECT_EQ(cache.Count(), 20);
     EXPECT_EQ(cache.Slot(19)[0], "site19");
-    EXPECT_EQ(cache.Serialize().substr(0, 2), std::string("\x14\x00", 2));
+    // The first 20 entries, byte for byte as the file had them.
+    std::string first20("\x14\x00", 2);
+    for (int i = 0; i < 20; ++i)
+        first20 += Entry("site" + std::to_string(i), Counts("1"));
+    EXPECT_EQ(cache.Serialize(), first20);
 }
 
 TEST(LinkPopCache, SlotsWithFewerThanTwoStringsNeverMatch) {
@@ -194,7 +198,8 @@ TEST(LinkPopCacheFile, MissingDamagedAndNeverInitialised) {
 
     cache.Store("a.com", kNames, Counts("1"));
     ASSERT_TRUE(cache.Save(path));
-    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile), cache.Serialize());
+    EXPECT_EQ(folder.ReadFile(kLinkPopCacheFile),
+              std::string("\x01\x00", 2) + Entry("a.com", Counts("1")));
 }
 
 } // namespace
