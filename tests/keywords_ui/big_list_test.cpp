@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -19,6 +20,29 @@ struct BigList : KeywordUiFixture {
     }
     QPoint CellCentre(int row, int column) {
         return list->visualRect(list->Model().index(row, column)).center();
+    }
+    // What the word cell of a row must show: the text in bold Arial of 14 pixels, inset by two
+    // blanks on each side, cut at the right with an ellipsis, on the row's background.
+    QImage ExpectedWordCell(const QImage& shown, int row, const QString& text) {
+        const QRect cell = list->visualRect(list->Model().index(row, 1));
+        QImage expected(cell.size(), shown.format());
+        expected.fill(shown.pixelColor(cell.right() - 1, cell.top() + 1));
+        QFont font(QStringLiteral("Arial"));
+        font.setStyleHint(QFont::SansSerif); // a variable-pitch "Swiss" face where Arial is not
+        font.setPixelSize(14);
+        font.setBold(true);
+        const QFontMetrics fm(font);
+        const int offset = 2 * fm.horizontalAdvance(QLatin1Char(' '));
+        const QRect r = QRect(QPoint(0, 0), cell.size()).adjusted(offset, 0, -offset, 0);
+        QPainter p(&expected);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fm.elidedText(text, Qt::ElideRight, r.width()));
+        return expected;
+    }
+    QImage ShownWordCell(const QImage& shown, int row) {
+        return shown.copy(list->visualRect(list->Model().index(row, 1)));
     }
     QColor PixelAt(const QImage& image, int row) {
         // Left part of the word column: background, away from the text.
@@ -55,6 +79,11 @@ TEST_F(BigList, FontIsBoldArialFourteenPixels) {
     EXPECT_EQ(list->font().pixelSize(), 14);
     EXPECT_FALSE(list->header()->sectionsClickable());
     EXPECT_FALSE(list->isSortingEnabled());
+    // And the rows are drawn in it.
+    list->SetRows({"Wide words"}, {"1"});
+    ProcessEvents();
+    const QImage shown = list->viewport()->grab().toImage();
+    EXPECT_EQ(ShownWordCell(shown, 0), ExpectedWordCell(shown, 0, QStringLiteral("Wide words")));
 }
 
 TEST_F(BigList, RowsAreStripedAndTheSelectedRowIsHighlightedAcrossTheRow) {
@@ -103,6 +132,11 @@ TEST_F(BigList, WithNoRowsNoRowCountsAsSelected) {
 TEST_F(BigList, LongWordsAreElidedButKeptWhole) {
     const std::string longWord(400, 'w');
     list->SetRows({longWord}, {"1"});
+    ProcessEvents();
+    const QImage shown = list->viewport()->grab().toImage();
+    // Drawn cut with an ellipsis: neither the whole word clipped nor anything else.
+    EXPECT_EQ(ShownWordCell(shown, 0),
+              ExpectedWordCell(shown, 0, QString::fromStdString(longWord)));
     list->SelectRow(0);
     EXPECT_EQ(list->SelectedWord(), longWord);
 }
