@@ -12,7 +12,7 @@ public:
         m_bOpen = true;
         m_cv.notify_all();
     }
-    bool Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
+    bool Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(60000)) {
         std::unique_lock lock(m_mutex);
         return m_cv.wait_for(lock, limit, [this] { return m_bOpen; });
     }

@@ -25,8 +25,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Pumps the event loop until cond holds or the limit passes; false on time-out.
+// Pumps the event loop until cond holds or the limit passes; false on time-out. The limit is
+// generous: a loaded two-core machine under a sanitizer is many times slower than a desk.
 bool WaitUntil(const std::function<bool()>& cond,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(15000));
+               std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
 // Pumps pending events (posted commands, queued calls) once.
 void ProcessEvents();
