@@ -472,17 +472,28 @@ TEST_F(KeywordLookup, ClosingTheWindowDuringALookupEndsItQuietly) {
 TEST_F(KeywordLookup, HostileRepliesEndInRowsNoSuggestionsOrToolDown) {
     const std::string marker = "<td class=\"refinebox\">";
     const std::string nulWord = std::string("nul\0byte", 8);
+    // Each reply has one right outcome: rows (with exactly these words, count "-") or the
+    // no-suggestions text (empty words).
     struct Case {
         const char* name;
         std::string body;
+        std::vector<std::string> words;
     };
     const Case cases[] = {
-        {"unclosed tags", marker + "<a href=\"x\">one</a><b <i <u never closed"},
-        {"markers out of order", "</table>" + marker + "<a>w</a>"},
-        {"megabytes without a separator", marker + std::string(2 * 1024 * 1024, 'x') + "</table>"},
-        {"NUL bytes", marker + "<a>" + nulWord + "</a></table>"},
-        {"invalid UTF-8", marker + "<a>caf\xC3\x28 \xFF\xFE</a></table>"},
-        {"only separators", marker + std::string(100000, '|') + "</table>"},
+        // No end marker: nothing to read.
+        {"unclosed tags", marker + "<a href=\"x\">one</a><b <i <u never closed", {}},
+        {"markers out of order", "</table>" + marker + "<a>w</a>", {}},
+        // One word, cut to the longest word the list keeps.
+        {"megabytes without a separator",
+         marker + std::string(2 * 1024 * 1024, 'x') + "</table>",
+         {std::string(254, 'x')}},
+        // A NUL ends the text of its piece, end marker included.
+        {"NUL bytes", marker + "<a>" + nulWord + "</a></table>", {}},
+        // A reply that declares no charset is windows-1252.
+        {"invalid UTF-8",
+         marker + "<a>caf\xC3\x28 \xFF\xFE</a></table>",
+         {"caf\xC3\x83( \xC3\xBF\xC3\xBE"}},
+        {"only separators", marker + std::string(100000, '|') + "</table>", {}},
     };
     OpenWindow();
     CKeywordPage& page = tabs->lycos;
@@ -492,10 +503,9 @@ TEST_F(KeywordLookup, HostileRepliesEndInRowsNoSuggestionsOrToolDown) {
         Go(page, c.name);
         ASSERT_TRUE(WaitIdle(page));
         const std::string status = page.GetDlgItemText(1010);
-        EXPECT_TRUE(status == kKeywordHint || status == page.NoSuggestionsText() ||
-                    status == page.ToolDownText())
-            << status;
-        EXPECT_EQ(page.List()->Words().size(), page.List()->Counts().size());
+        EXPECT_EQ(status, c.words.empty() ? page.NoSuggestionsText() : std::string(kKeywordHint));
+        EXPECT_EQ(page.List()->Words(), c.words);
+        EXPECT_EQ(page.List()->Counts(), std::vector<std::string>(c.words.size(), "-"));
     }
     // The tab still works afterwards.
     server.Page(kLycosPath, 200, ReadFixture("lycos.html"));
