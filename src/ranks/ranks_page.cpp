@@ -86,9 +86,10 @@ bool CRanksPage::OnInitDialog() {
     // The template's places give way to layouts, so the list grows with the window.
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
+    // The template's captions (id -1) carry no name.
     for (QObject* child : children()) {
         auto* label = qobject_cast<QLabel*>(child);
-        if (label && label->objectName() == "-1")
+        if (label && label->objectName().isEmpty())
             left->addWidget(label);
     }
     left->addWidget(GetDlgItem(IDC_SITES));
@@ -108,6 +109,14 @@ bool CRanksPage::OnInitDialog() {
         page->addWidget(GetDlgItem(id));
     page->addWidget(m_table, 1);
     page->addLayout(bottom);
+    // The sheet keeps pages at their dialog size, centred; this one takes the whole window.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (auto* row =
+            parentWidget() ? qobject_cast<QBoxLayout*>(parentWidget()->layout()) : nullptr) {
+        for (int i = 0; i < row->count(); ++i)
+            row->setStretch(i, row->itemAt(i)->widget() == this ? 1 : 0);
+        row->setAlignment(this, Qt::Alignment());
+    }
     for (int id : {IDC_HELD, IDC_STATUS}) {
         auto* label = Item<QLabel>(id);
         label->setWordWrap(true);

@@ -259,6 +259,31 @@ TEST_F(RanksPage, CancelAndCloseDuringADownload) {
     EXPECT_FALSE(folder.Exists("ranks-majestic.csv.part"));
 }
 
+TEST_F(RanksPage, CaptionShowsAndThePageGrowsWithTheWindow) {
+    Open();
+    const QWidget* sites = page->GetDlgItem(CRanksPage::IDC_SITES);
+    const QLabel* caption = nullptr;
+    for (const QLabel* l : page->findChildren<QLabel*>())
+        if (l->text().startsWith("Sites (one per line"))
+            caption = l;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->isVisible());
+    // Above the box, not hidden under it.
+    EXPECT_LE(caption->geometry().bottom(), sites->geometry().top());
+
+    // A larger window gives the list the room, both ways, and a smaller one takes it back.
+    const QSize before = page->Results()->size();
+    sheet->resize(1400, 1000);
+    ProcessEvents();
+    const QSize after = page->Results()->size();
+    EXPECT_GE(after.width(), before.width() + 400);
+    EXPECT_GE(after.height(), before.height() + 300);
+    EXPECT_GE(page->width(), 1300);
+    sheet->resize(900, 600);
+    ProcessEvents();
+    EXPECT_EQ(page->Results()->size(), before);
+}
+
 TEST_F(RanksPage, WithoutListsSaysWhatToDo) {
     Open();
     Paste("example.com");
