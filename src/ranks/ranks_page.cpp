@@ -14,9 +14,11 @@
 #include "ranks/ranks_update.h"
 #include "resources/dialog_201.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -133,6 +135,10 @@ bool CRanksPage::OnInitDialog() {
     // Column widths from the first rows only: a long list sizes as fast as a short one.
     m_table->horizontalHeader()->setResizeContentsPrecision(100);
 
+    // The sheet turns Enter into Go everywhere; in the sites box it starts a new line. Filters
+    // on the application run newest first, so this one sees the key before the sheet's.
+    qApp->installEventFilter(this);
+
     ShowHeldLists();
     // The sites of the last run, with today's figures.
     std::string saved;
@@ -140,6 +146,22 @@ bool CRanksPage::OnInitDialog() {
         Item<QPlainTextEdit>(IDC_SITES)->setPlainText(QString::fromUtf8(saved));
         LookUp(saved);
     }
+    return true;
+}
+
+bool CRanksPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || watched != GetDlgItem(IDC_SITES))
+        return false;
+    auto* sites = static_cast<QPlainTextEdit*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (mods != Qt::NoModifier && mods != Qt::ShiftModifier) || sites->isReadOnly())
+        return false;
+    QTextCursor cursor = sites->textCursor();
+    cursor.insertBlock();
+    sites->setTextCursor(cursor);
+    sites->ensureCursorVisible();
     return true;
 }
 

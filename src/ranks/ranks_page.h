@@ -48,6 +48,7 @@ public:
 
 protected:
     QWidget* CreateControl(const DlgItem& item, QWidget* parent) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnGo();

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ class CRanksSheet : public CPropertySheet {
 public:
     CRanksSheet() : CPropertySheet("Lexoria") { AddPage(&page); }
     ~CRanksSheet() override { Shutdown(); }
+    // As the program's sheet: Enter presses the page's Go.
+    void OnOK() override { page.PostCommand(CRanksPage::IDC_GO); }
     CRanksPage page;
 };
 
@@ -282,6 +285,25 @@ TEST_F(RanksPage, CaptionShowsAndThePageGrowsWithTheWindow) {
     sheet->resize(900, 600);
     ProcessEvents();
     EXPECT_EQ(page->Results()->size(), before);
+}
+
+TEST_F(RanksPage, EnterStartsALineInTheSitesBoxAndIsGoElsewhere) {
+    Open();
+    auto* sites = page->Item<QPlainTextEdit>(CRanksPage::IDC_SITES);
+    sites->setFocus();
+    QTest::keyClicks(sites, "site3.example");
+    QTest::keyClick(sites, Qt::Key_Return);
+    QTest::keyClicks(sites, "site6.example");
+    QTest::keyClick(sites, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClicks(sites, "site9.example");
+    EXPECT_EQ(sites->toPlainText().toStdString(), "site3.example\nsite6.example\nsite9.example");
+    EXPECT_EQ(page->Model()->rowCount(), 0);
+
+    page->Results()->setFocus();
+    QTest::keyClick(page->Results(), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(page->Model()->rowCount(), 3);
+    EXPECT_EQ(Cell(2, CRanksModel::kSite), "site9.example");
 }
 
 TEST_F(RanksPage, WithoutListsSaysWhatToDo) {
