@@ -384,7 +384,10 @@ void CRanksPage::OnOpenSite() {
         Prompter().Beep();
         return;
     }
-    const int rc = LaunchUrl("https://" + rows[static_cast<size_t>(current.row())].host + "/");
-    if (rc <= 32)
-        AfxMessageBox(LaunchErrorText(rc));
+    // The opener's verdict comes later; the page may be gone by then, and then nobody is told.
+    LaunchUrl("https://" + rows[static_cast<size_t>(current.row())].host + "/", SW_SHOW, this,
+              [](int rc) {
+                  if (rc <= 32)
+                      AfxMessageBox(LaunchErrorText(rc));
+              });
 }

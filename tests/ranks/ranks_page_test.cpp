@@ -1,3 +1,5 @@
+#include "controls/launch_url.h"
+#include "fake_desktop.h"
 // The "Ranks" tab end to end: real widgets offscreen, the fixture server as the lists' hosts,
 // real files in the data folder.
 #include "platform/clipboard.h"
@@ -215,6 +217,33 @@ TEST_F(RanksPage, CopyExportAndOpen) {
     const int beeps = prompter.m_nBeeps;
     Button(CRanksPage::IDC_OPEN_SITE)->click();
     EXPECT_EQ(prompter.m_nBeeps, beeps + 1);
+}
+
+// The site opens without the window waiting; an opener that fails late is still reported.
+TEST_F(RanksPage, OpenSiteReportsAnOpenerThatFailsLate) {
+    Open();
+    Update();
+    Paste("example.co.uk\n");
+    Button(CRanksPage::IDC_GO)->click();
+    ASSERT_EQ(page->Model()->rowCount(), 1);
+    page->Results()->setCurrentIndex(page->Model()->index(0, 0));
+    for (const int exitCode : {0, 3}) {
+        SCOPED_TRACE(exitCode);
+        CFakeDesktop desk;
+        desk.AddGatedProgram("xdg-open", exitCode);
+        const size_t boxes = prompter.m_messages.size();
+        Button(CRanksPage::IDC_OPEN_SITE)->click();
+        ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
+        EXPECT_EQ(desk.Recorded("xdg-open"), (std::vector<std::string>{"https://example.co.uk/"}));
+        ASSERT_TRUE(desk.OpenGate("xdg-open"));
+        if (exitCode == 0) {
+            ProcessEvents();
+            EXPECT_EQ(prompter.m_messages.size(), boxes);
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return prompter.m_messages.size() == boxes + 1; }));
+        EXPECT_EQ(prompter.m_messages.back(), LaunchErrorText(SE_ERR_NOASSOC));
+    }
 }
 
 TEST_F(RanksPage, CancelAndCloseDuringADownload) {
