@@ -113,9 +113,10 @@ std::vector<CSlot> ReadSlotTable(std::string bytes, int maxSlots, bool* pExact) 
     const size_t fileSize = bytes.size();
     auto store = std::make_shared<CSlot::CStore>();
     store->bytes = std::move(bytes);
-    // Texts converted from UTF-16 are kept after the file's bytes, so views are taken only
-    // once the bytes stop growing: first the spans, then the slots.
+    // Texts converted from UTF-16 go after the file's bytes, but only once the reading is done:
+    // growing the bytes under the cursor's view would move them.
     const std::string_view data(store->bytes.data(), fileSize);
+    std::string convertedTexts;
     CFastCursor fast{data, 0};
     size_t stored = 0;
     if (!fast.U16(stored))
@@ -152,13 +153,14 @@ std::vector<CSlot> ReadSlotTable(std::string bytes, int maxSlots, bool* pExact) 
                 bUtf16 = bUtf16 || in.Utf16Strings() != 0;
                 fast.pos = in.Position();
                 len = converted.size();
-                store->spans.push_back(
-                    {static_cast<uint32_t>(store->bytes.size()), static_cast<uint32_t>(len)});
-                store->bytes += converted;
+                store->spans.push_back({static_cast<uint32_t>(fileSize + convertedTexts.size()),
+                                        static_cast<uint32_t>(len)});
+                convertedTexts += converted;
             }
             canonical += PrefixSize(len) + len;
         }
     }
+    store->bytes += convertedTexts;
     // A longer prefix than the writer's, a UTF-16 text, slots cut off or bytes after the table
     // all make the file differ from what the writer would give.
     if (pExact)
