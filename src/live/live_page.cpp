@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -124,6 +125,30 @@ bool CLivePage::OnInitDialog() {
     UpdatePlanned();
     UpdateSummary();
     return true;
+}
+
+QSize CLivePage::sizeHint() const {
+    const QWidget* holder = parentWidget();
+    if (!holder)
+        return CPropertyPage::sizeHint();
+    return holder->contentsRect().size().expandedTo(minimumSize());
+}
+
+bool CLivePage::event(QEvent* e) {
+    // Follow the widget the sheet puts the page in, so its size becomes the page's.
+    if (e->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    else if (e->type() == QEvent::ParentChange && parentWidget()) {
+        parentWidget()->installEventFilter(this);
+        updateGeometry();
+    }
+    return CPropertyPage::event(e);
+}
+
+bool CLivePage::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == parentWidget() && e->type() == QEvent::Resize)
+        updateGeometry();
+    return CPropertyPage::eventFilter(watched, e);
 }
 
 bool CLivePage::OnKillActive() {
@@ -231,12 +256,23 @@ void CLivePage::BuildControls() {
     m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
     m_pList->verticalHeader()->setVisible(false);
     m_pList->verticalHeader()->setDefaultSectionSize(m_pList->fontMetrics().height() + 4);
-    m_pList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_pList->horizontalHeader()->setStretchLastSection(true);
-    m_pList->setColumnWidth(kColKeyword, 150);
-    m_pList->setColumnWidth(kColSources, 170);
-    m_pList->setColumnWidth(kColPosition, 90);
-    m_pList->setColumnWidth(kColQuery, 80);
+    // The keyword takes what the other columns leave; those fit their headers and typical
+    // texts, measured in the list's font (a sized-to-contents column would read every row).
+    QHeaderView* header = m_pList->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(kColKeyword, QHeaderView::Stretch);
+    header->setStretchLastSection(false);
+    const QFontMetrics fm = m_pList->fontMetrics();
+    const auto fit = [&](int column, const QString& sample) {
+        const int pad = fm.horizontalAdvance(QLatin1Char('M')) * 2;
+        m_pList->setColumnWidth(
+            column, std::max(header->sectionSizeHint(column), fm.horizontalAdvance(sample) + pad));
+    };
+    fit(kColSources, QStringLiteral("Google; YouTube; Bing; DuckDuckGo"));
+    fit(kColPosition, QStringLiteral("10"));
+    fit(kColQuery, QStringLiteral("search engine optimization"));
+    fit(kColNew, QStringLiteral("new"));
+    header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("keyword")));
     m_pList->setWordWrap(false);
     top->addWidget(m_pList, 1);
 
@@ -245,7 +281,10 @@ void CLivePage::BuildControls() {
     m_pMessages = Named(new QPlainTextEdit(this), IDC_LIVE_MESSAGES);
     m_pMessages->setReadOnly(true);
     m_pMessages->setMaximumBlockCount(1000);
-    m_pMessages->setFixedHeight(m_pMessages->fontMetrics().height() * 3 + 10);
+    // Errors and pauses are rare: the box shows only when it has lines, and stays small.
+    m_pMessages->setFixedHeight(m_pMessages->fontMetrics().lineSpacing() * 3 +
+                                2 * m_pMessages->frameWidth() + 8);
+    m_pMessages->setVisible(false);
     top->addWidget(m_pMessages);
 
     connect(m_pGo, &QPushButton::clicked, this, [this] { OnGo(); });
@@ -555,8 +594,10 @@ void CLivePage::FlushAnswers() {
 }
 
 void CLivePage::AddLine(const std::string& line) {
-    if (m_pMessages)
+    if (m_pMessages) {
         m_pMessages->appendPlainText(FromLocal(line));
+        m_pMessages->setVisible(true);
+    }
 }
 
 std::string CLivePage::Messages() const {

@@ -70,7 +70,15 @@ public:
 
     bool OnInitDialog() override;
     bool OnKillActive() override;
+    // The list is the point of the tab: the page asks for all the room the sheet gives it
+    // rather than keeping its dialog size.
+    QSize sizeHint() const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+public:
     // For the actions and tests.
     bool IsRunning() const { return m_pRun != nullptr; }
     CLiveModel& Model() { return *m_pModel; }

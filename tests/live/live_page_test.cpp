@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -439,6 +440,48 @@ TEST_F(LivePageTest, DrawsTheListWithResults) {
     if (const char* path = std::getenv("LEXORIA_LIVE_SCREENSHOT")) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path), "PNG"));
     }
+}
+
+// The list is what the tab is for: it takes the window's room at any size, its columns show
+// their headers without a sideways scroll, and the message box appears only with a message.
+TEST_F(LivePageTest, TheListTakesTheRoomOfTheWindow) {
+    for (const char* key : kKeys)
+        Reply(key, "*", LiveFixture(std::string(key) + ".json"));
+    CLivePage& page = Open();
+    ASSERT_TRUE(Go(page, "seo"));
+    QTableView* list = page.List();
+    auto* messages = page.findChild<QWidget*>(QString::number(IDC_LIVE_MESSAGES));
+    ASSERT_NE(messages, nullptr);
+    EXPECT_FALSE(messages->isVisible());
+    const QSize sizes[] = {{980, 640}, {1400, 1000}, {800, 560}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        sheet->resize(size);
+        const QWidget* holder = page.parentWidget();
+        ASSERT_TRUE(WaitUntil([&] {
+            return page.width() >= holder->width() - 2 && page.height() >= holder->height() - 2;
+        })) << page.width()
+            << "x" << page.height() << " in " << holder->width() << "x" << holder->height();
+        EXPECT_GE(list->height(), page.height() * 6 / 10) << list->height();
+        EXPECT_GE(list->width(), page.width() * 9 / 10) << list->width();
+        QHeaderView* header = list->horizontalHeader();
+        int total = 0;
+        for (int c = 0; c < kLiveColumns; ++c) {
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "column " << c;
+            total += header->sectionSize(c);
+        }
+        EXPECT_LE(total, list->viewport()->width());
+        EXPECT_GE(header->sectionSize(kColKeyword), header->sectionSize(kColSources));
+    }
+    sheet->resize(980, 640);
+    Choose(page, {"google"});
+    Reply("google", "*", "{not json");
+    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_FALSE(page.Messages().empty());
+    ASSERT_TRUE(WaitUntil([&] { return messages->isVisible(); }));
+    ProcessEvents();
+    EXPECT_LE(messages->height() * 4, list->height());
 }
 
 TEST_F(LivePageTest, CopyAndOpenInTheSelectedKeyword) {
