@@ -105,7 +105,12 @@ private:
 };
 
 CLivePage::CLivePage() : CPropertyPage(DialogTemplate200()) {
-    MapCommand(IDC_LIVE_GO, [this] { OnGo(); });
+    // The sheet's Enter. The filter applies as it is typed: Enter there must not abort a run
+    // (nor start one) while the user narrows the list.
+    MapCommand(IDC_LIVE_GO, [this] {
+        if (!(m_pFilter && window()->focusWidget() == m_pFilter))
+            OnGo();
+    });
 }
 
 CLivePage::~CLivePage() {

@@ -236,6 +236,44 @@ TEST_F(LivePageTest, AbortKeepsTheRowsAndNoLateRowArrives) {
     EXPECT_NE(page.Messages().find("Aborted"), std::string::npos);
 }
 
+// The filter applies as it is typed; Enter there neither aborts the run nor starts another.
+TEST_F(LivePageTest, EnterInTheFilterKeepsTheRunGoing) {
+    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("q") != "seo")
+            gate.Wait();
+        res.set_content(LiveFixture("google.json"), "application/json");
+    });
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "az");
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
+    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
+    auto* filter = Ctl<QLineEdit>(page, IDC_LIVE_FILTER);
+    filter->setFocus();
+    QTest::keyClicks(filter, "tools");
+    QTest::keyClick(filter, Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_TRUE(page.IsRunning());
+    EXPECT_EQ(GoText(page), "Abort!");
+    EXPECT_EQ(page.Proxy().rowCount(), 1);
+    EXPECT_EQ(page.Messages().find("Aborted"), std::string::npos) << page.Messages();
+    // Enter in the seed box is still Go, which aborts a run.
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setFocus();
+    QTest::keyClick(Ctl<QComboBox>(page, IDC_LIVE_SEED), Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_NE(page.Messages().find("Aborted"), std::string::npos) << page.Messages();
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    const size_t asked = server.Requests().size();
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_EQ(server.Requests().size(), asked);
+}
+
 TEST_F(LivePageTest, FilterIncludesAndExcludesWords) {
     Reply("google", "*",
           "[\"seo\",[\"seo tools\",\"free seo tools\",\"seo course\",\"SEO Tools pro\"]]");
