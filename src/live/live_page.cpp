@@ -426,6 +426,15 @@ void CLivePage::UpdatePlanned() {
     m_pPlanned->setText(FromLocal(text));
 }
 
+// The history can stop working at any time (another copy holding the file locked, a full
+// disk): the store closes itself, the tab goes on without it and says so once.
+void CLivePage::CheckStore() {
+    if (m_pStore && !m_pStore->IsOpen()) {
+        AddLine(m_pStore->LastError());
+        m_pStore.reset();
+    }
+}
+
 void CLivePage::OpenStore() {
     if (m_bStoreTried)
         return;
@@ -472,6 +481,7 @@ void CLivePage::OnGo() {
 
 void CLivePage::StartRun(const std::string& seed) {
     OpenStore();
+    CheckStore();
     SettingsStore& p = Profile();
     CLiveRunConfig cfg;
     m_runSources.clear();
@@ -503,11 +513,9 @@ void CLivePage::StartRun(const std::string& seed) {
     if (m_pStore) {
         previous = m_pStore->PreviousRun(seedKey, m_strRunSettings, 0);
         m_nRunId = m_pStore->BeginRun(seed, seedKey, m_strRunSettings, now);
-        if (m_nRunId == 0 && !m_pStore->IsOpen()) {
-            AddLine(m_pStore->LastError());
-            m_pStore.reset();
+        CheckStore();
+        if (!m_pStore)
             cfg.store.reset();
-        }
     }
     cfg.runId = m_nRunId;
     m_bHasPrevious = previous.has_value();
@@ -547,6 +555,7 @@ void CLivePage::EndRun(bool aborted) {
     ++m_nRun; // whatever is still on its way belongs to no run now
     if (m_pStore)
         m_pStore->FinishRun(m_nRunId, std::time(nullptr), aborted);
+    CheckStore();
     m_pGo->setText(QString::fromLatin1(kLiveGoText));
     UpdatePlanned();
     UpdateSummary();
@@ -557,6 +566,7 @@ void CLivePage::OnAnswer(int nRun, const CLiveAnswer& answer) {
         return;
     const unsigned source = answer.source < m_runSources.size() ? m_runSources[answer.source] : 0;
     m_pModel->AddAnswer(source, answer.suggestions, answer.query);
+    CheckStore();
     UpdateSummary();
 }
 

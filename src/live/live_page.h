@@ -116,6 +116,7 @@ private:
     void OnListDoubleClicked(const QModelIndex& index);
     void ShowMenu(const QPoint& globalPos);
     void OpenStore();
+    void CheckStore();
     std::string SettingsKey() const;
     std::vector<size_t> ChosenSources() const;
     void FillSeedBox(const std::vector<std::string>& entries);

@@ -78,11 +78,12 @@ void CLiveStore::Close() {
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_bOpen = false;
 }
 
+// Without the lock: the window asks while a worker may be waiting on a locked file.
 bool CLiveStore::IsOpen() const {
-    std::lock_guard lock(m_mutex);
-    return m_db != nullptr;
+    return m_bOpen;
 }
 
 std::string CLiveStore::LastError() const {
@@ -99,6 +100,7 @@ bool CLiveStore::Fail(const std::string& what) {
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_bOpen = false;
     return false;
 }
 
@@ -132,7 +134,8 @@ bool CLiveStore::Open(const std::string& path) {
     }
     if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA foreign_keys=ON"))
         return Fail("the file is locked or damaged");
-    return Migrate();
+    m_bOpen = Migrate();
+    return m_bOpen;
 }
 
 int CLiveStore::SchemaVersion() const {

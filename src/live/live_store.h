@@ -6,6 +6,7 @@
 // foreign file) leaves the store closed with LastError() saying why; callers then go on
 // without history. The file is never deleted or replaced. Schema: docs/live-database.md;
 // versioned by user_version, migrated step by step.
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -62,6 +63,7 @@ private:
 
     mutable std::mutex m_mutex;
     sqlite3* m_db = nullptr;
+    std::atomic<bool> m_bOpen{false};
     std::string m_strError;
     std::string m_strPath;
 };

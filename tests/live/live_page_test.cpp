@@ -28,6 +28,8 @@
 
 #include <map>
 
+#include <sqlite3.h>
+
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 
@@ -437,6 +439,40 @@ TEST_F(LivePageTest, DamagedHistoryIsReportedAndTheTabStillWorks) {
     ASSERT_TRUE(Go(page, "seo"));
     EXPECT_EQ(server.Requests().size(), 2u); // no cache without history
     EXPECT_EQ(folder.ReadFile(kLiveDatabaseName), junk);
+}
+
+// Another copy of the program takes the history's write lock in the middle of a run: the run
+// goes on, the tab says so at once and only once, and later runs work without history.
+TEST_F(LivePageTest, HistoryLockedDuringARunIsSaidOnceAndTheTabGoesOn) {
+    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("q") != "seo")
+            gate.Wait();
+        res.set_content(LiveFixture("google.json"), "application/json");
+    });
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "prepositions");
+    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
+    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.PathOf(kLiveDatabaseName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] {
+        return page.Messages().find("cannot be used") != std::string::npos;
+    })) << page.Messages();
+    EXPECT_TRUE(page.IsRunning()); // said while the run goes on
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
+    EXPECT_EQ(server.Requests().size(), 9u);
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(server.Requests().size(), 18u); // no history, no stored answers
+    EXPECT_EQ(page.Proxy().rowCount(), 4);
+    const std::string messages = page.Messages();
+    const size_t first = messages.find("cannot be used");
+    EXPECT_EQ(messages.find("cannot be used", first + 1), std::string::npos) << messages;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 TEST_F(LivePageTest, ClosingTheWindowDuringARunReturnsPromptly) {
