@@ -143,7 +143,7 @@ int64_t CWebResponse::ContentLength() const {
 }
 
 std::string WebUserAgent() {
-    return std::string("Lexoria/") + LEXORIA_VERSION + " (+https://github.com/fennimore/lexoria)";
+    return std::string("Lexoria/") + LEXORIA_VERSION + " (+" + LEXORIA_HOMEPAGE + ")";
 }
 
 long ParseRetryAfter(const std::string& strValue, std::chrono::system_clock::time_point now) {

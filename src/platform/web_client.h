@@ -71,7 +71,7 @@ struct CWebResponse {
 
 CWebResponse WebGet(const CWebRequest& request);
 
-// "Lexoria/1.0 (+https://github.com/fennimore/lexoria)": the program's name, version and page.
+// "Lexoria/1.0 (+https://www.fennimore.example/lexoria/)": the program's name, version and page.
 std::string WebUserAgent();
 
 // Seconds a Retry-After value asks to wait: a number of seconds or an HTTP date (taken

@@ -90,7 +90,7 @@ struct LiveRunTest : ::testing::Test {
         c.queries = std::move(queries);
         c.interval = 0ms;
         c.timeout = 5000ms;
-        c.userAgent = "Lexoria/1.0 (+https://github.com/fennimore/lexoria)";
+        c.userAgent = "Lexoria/1.0 (+https://www.fennimore.example/lexoria/)";
         return c;
     }
     std::shared_ptr<CLiveRun> Run(CLiveRunConfig cfg, std::shared_ptr<CRecordingSink> sink) {
@@ -138,7 +138,7 @@ TEST_F(LiveRunTest, SixSourcesAnswerInTheirOwnFormats) {
     const auto req = server.Requests();
     ASSERT_EQ(req.size(), 6u);
     for (const CRecordedRequest& r : req) {
-        EXPECT_EQ(r.Header("User-Agent"), "Lexoria/1.0 (+https://github.com/fennimore/lexoria)");
+        EXPECT_EQ(r.Header("User-Agent"), "Lexoria/1.0 (+https://www.fennimore.example/lexoria/)");
         EXPECT_NE(r.target.find("q=seo&hl=en&gl=us"), std::string::npos) << r.target;
     }
 }

@@ -56,7 +56,7 @@ TEST(WebClient, DecodesGzipAndReadsTheAnswersHeaders) {
     EXPECT_LT(res.ContentLength(), 20000);
     const auto sent = server.Requests().at(0);
     EXPECT_NE(sent.Header("Accept-Encoding").find("gzip"), std::string::npos);
-    EXPECT_EQ(sent.Header("User-Agent"), "Lexoria/1.0 (+https://github.com/fennimore/lexoria)");
+    EXPECT_EQ(sent.Header("User-Agent"), "Lexoria/1.0 (+https://www.fennimore.example/lexoria/)");
 }
 
 TEST(WebClient, ErrorStatusIsAnAnswerNotAFailure) {
