@@ -35,6 +35,7 @@ std::string ReadAll(const std::string& path) {
 CFakeDesktop::CFakeDesktop()
     : m_path(GetEnv("PATH")), m_dataHome(GetEnv("XDG_DATA_HOME")),
       m_dataDirs(GetEnv("XDG_DATA_DIRS")) {
+    WaitForNoWorkers();
     QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
     QDir(m_dir.path()).mkpath(QStringLiteral("data/applications"));
     QDir(m_dir.path()).mkpath(QStringLiteral("system/applications"));
@@ -55,6 +56,7 @@ CFakeDesktop::~CFakeDesktop() {
             close(fd);
         }
     }
+    WaitForNoWorkers();
     RestoreEnv("PATH", m_path);
     RestoreEnv("XDG_DATA_HOME", m_dataHome);
     RestoreEnv("XDG_DATA_DIRS", m_dataDirs);

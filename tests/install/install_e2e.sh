@@ -148,9 +148,12 @@ wait_for 20 visible_window || fail "installed program shows no window: $(cat "$w
 win=$(visible_window)
 [ -d "$data" ] || fail "no data folder at $data"
 [ "$(stat -c %a "$data")" = 700 ] || fail "data folder is not private: $(stat -c %a "$data")"
-# The window carries the theme's icon (several sizes), not only the built-in 32 px one.
-icons=$(xprop -id "$win" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)')
-[[ "$icons" == *"Icon (64 x 64)"* ]] || fail "window icon is not the theme icon: $icons"
+# The window carries the theme's icon (several sizes), not only the built-in 32 px one. The icon
+# is set just after the first paint, so it may come a moment after the window.
+window_icons() { xprop -id "$1" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'; }
+has_icon() { [[ "$(window_icons "$1")" == *"$2"* ]]; }
+wait_for 20 has_icon "$win" "Icon (64 x 64)" ||
+  fail "window icon is not the theme icon: $(window_icons "$win")"
 # A first run opens on Help!; the pad is seven tabs on.
 add_pad_word 7 "important keyword"
 wait_for 10 has_words 'importantkeyword\r\n' || fail "pad word not saved in $words: $(od -c "$words" 2>&1)"
@@ -196,8 +199,9 @@ wait_for 5 ended "$app_pid" || fail "&Quit did not end the restarted program"
 lexoria=("${as_user[@]}" "${user_env[@]}" XDG_DATA_DIRS="$work/none" "$prefix/bin/lexoria")
 start_program builtin
 wait_for 20 visible_window || fail "no window without the icon theme: $(cat "$work/builtin.log")"
-icons=$(xprop -id "$(visible_window)" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)')
-[ "$icons" = "Icon (32 x 32)" ] || fail "built-in icon expected, got: $icons"
+only_builtin_icon() { [ "$(window_icons "$1")" = "Icon (32 x 32)" ]; }
+wait_for 20 only_builtin_icon "$(visible_window)" ||
+  fail "built-in icon expected, got: $(window_icons "$(visible_window)")"
 kill "$app_pid"
 
 echo "install e2e: all checks passed"

@@ -16,10 +16,12 @@ CRecordingOpener::CRecordingOpener(const CTempProgramFolder& folder) {
     chmod(script.c_str(), 0755);
     const char* old = std::getenv("PATH");
     m_strOldPath = old ? old : "";
+    WaitForNoWorkers();
     setenv("PATH", (bin + ":" + m_strOldPath).c_str(), 1);
 }
 
 CRecordingOpener::~CRecordingOpener() {
+    WaitForNoWorkers();
     setenv("PATH", m_strOldPath.c_str(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/data_folder.h"
 #include "platform/program_folder.h"
 #include "platform/settings_store.h"
+#include "platform/worker_set.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <memory>
 
 CTempProgramFolder::CTempProgramFolder(const std::string& applicationKey) {
+    WaitForNoWorkers();
     QDir().mkpath(m_dir.path() + "/program");
     QDir().mkpath(m_dir.path() + "/config");
     setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
@@ -64,6 +66,10 @@ bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limi
         QCoreApplication::sendPostedEvents();
     }
     return true;
+}
+
+void WaitForNoWorkers() {
+    WaitUntil([] { return AppWorkers().Running() == 0; }, std::chrono::milliseconds(20000));
 }
 
 void ProcessEvents() {

@@ -29,5 +29,8 @@ private:
 // generous: a loaded two-core machine under a sanitizer is many times slower than a desk.
 bool WaitUntil(const std::function<bool()>& cond,
                std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
+// Waits (pumping events, at most 20 s) until no worker of the program runs. A step that changes
+// the environment waits first: a worker starting a program reads the environment meanwhile.
+void WaitForNoWorkers();
 // Pumps pending events (posted commands, queued calls) once.
 void ProcessEvents();
