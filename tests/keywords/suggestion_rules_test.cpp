@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>; // (word, count)
@@ -324,41 +326,129 @@ TEST(SuggestionRules, RecognitionOrder) {
     EXPECT_EQ(RulesForUrl("http://anything/", empty), SuggestionRules::None);
 }
 
-TEST(SuggestionRules, HostileRepliesEndInAnOutcome) {
+TEST(SuggestionRules, HostileRepliesGiveTheirExactOutcome) {
+    // What each source's rules make of a reply; a Rows outcome lists every row.
+    struct Expect {
+        SuggestionOutcome outcome;
+        Rows rows;
+    };
+    struct Case {
+        const char* what;
+        std::string reply;
+        Expect lycos;
+        Expect overtureSecure; // read with the secure backup server's address
+        Expect teoma;
+        // Over the plain inventory address; the same as overtureSecure when not given.
+        std::optional<Expect> overturePlain = std::nullopt;
+    };
+    const Expect none{SuggestionOutcome::NoSuggestions, {}};
+    const Expect noRows{SuggestionOutcome::Rows, {}};
+
     const std::string meg(1 << 20, 'x');
     const std::string bars(1 << 20, '|');
-    std::string manyLinks;
-    for (int i = 0; i < 50000; ++i)
+    std::string manyLinks, manyCells, manyPairs;
+    for (int i = 0; i < 50000; ++i) {
         manyLinks += "<a>w</a>";
-    const std::string nul = std::string("refinebox\">\0<a>n\0l</a>\0</table>", 32);
-    const std::vector<std::string> replies = {
-        meg,
-        bars,
-        "refinebox\">" + meg + "</table>",
-        "refinebox\">" + bars + "</table>",
-        "refinebox\"><" + meg + "</table>",
-        "Search Term</font>" + bars + "</table>",
-        "Search Term</font><td>" + meg,
-        "resultsSectionHeadRefineText.gif<div class=\"txtBox\">" + manyLinks + "<table",
-        "refinebox\">" + manyLinks + "</table>",
-        nul,
-        "refinebox\">\xff\xfe\xc3<a>\xc3\x28</a>\xa0\xa0|\xa0</table>",
-        "</table>Search Term</font>refinebox\">resultsSectionHeadRefineText.gif",
-    };
-    for (const std::string& reply : replies) {
-        for (SuggestionRules rules :
-             {SuggestionRules::Lycos, SuggestionRules::Overture, SuggestionRules::Teoma}) {
-            const SuggestionResult r = ApplySuggestionRules(rules, reply, "https://x/");
-            EXPECT_EQ(r.words.size(), r.counts.size());
-            EXPECT_NE(r.outcome, SuggestionOutcome::NoMessage);
-        }
+        manyPairs += "&nbsp;1&nbsp;w";
+        manyCells += "<tr><td align=right>1<td>w</tr>";
     }
-    const SuggestionResult links = ApplyLycosRules("refinebox\">" + manyLinks + "</table>");
-    EXPECT_EQ(links.words.size(), 50000u);
-    const SuggestionResult nulRows = ApplyLycosRules(nul);
-    // NUL is no white space: it stays in the words like any other byte.
-    EXPECT_EQ(nulRows.words,
-              (std::vector<std::string>{std::string("\0n\0l", 4), std::string(1, '\0')}));
+    const Rows linkRows(50000, {"w", "-"});
+    const Rows cellRows(50000, {"w", "1"});
+    const std::string head = "Search Term</font>";
+    const std::string gifBox = "resultsSectionHeadRefineText.gif<div class=\"txtBox\">";
+    // The literal's own terminating NUL is part of the reply too.
+    const std::string nul = std::string("refinebox\">\0<a>n\0l</a>\0</table>", 32);
+
+    const std::vector<Case> cases = {
+        {"a megabyte of one letter", meg, none, none, none},
+        {"a megabyte of separators", bars, none, none, none},
+        {"a megabyte-long word without a separator",
+         "refinebox\">" + meg + "</table>",
+         {SuggestionOutcome::Rows, {{std::string(254, 'x'), "-"}}},
+         none,
+         none},
+        // "-|" then only empty fields: every pair is consumed, none kept.
+        {"a megabyte of separators after the Lycos marker", "refinebox\">" + bars + "</table>",
+         noRows, none, none},
+        {"an unclosed tag swallows a megabyte", "refinebox\"><" + meg + "</table>", noRows, none,
+         none},
+        {"a megabyte of separators after the Overture marker", head + bars + "</table>", none,
+         noRows, none},
+        {"an Overture region that never ends", head + "<td>" + meg, none, noRows, none},
+        {"fifty thousand Overture pairs without the region's end", head + manyPairs, none, noRows,
+         none},
+        {"fifty thousand Teoma links",
+         gifBox + manyLinks + "<table",
+         none,
+         none,
+         {SuggestionOutcome::Rows, linkRows}},
+        {"fifty thousand Lycos links",
+         "refinebox\">" + manyLinks + "</table>",
+         {SuggestionOutcome::Rows, linkRows},
+         none,
+         none},
+        // NUL is no white space: it stays in the words like any other byte.
+        {"NUL bytes",
+         nul,
+         {SuggestionOutcome::Rows, {{std::string("\0n\0l", 4), "-"}, {std::string(1, '\0'), "-"}}},
+         none,
+         none},
+        // Bytes that are no UTF-8 stay as they are; the 0xA0 bytes alone are no word.
+        {"invalid UTF-8",
+         "refinebox\">\xff\xfe\xc3<a>\xc3\x28</a>\xa0\xa0|\xa0</table>",
+         {SuggestionOutcome::Rows, {{"\xff\xfe\xc3\xc3\x28", "-"}}},
+         none,
+         none},
+        {"every marker, each after its region's end",
+         "</table>Search Term</font>refinebox\">resultsSectionHeadRefineText.gif", none, noRows,
+         none},
+        {"fifty thousand Overture cells",
+         head + manyCells + "</table>",
+         none,
+         {SuggestionOutcome::Rows, cellRows},
+         none,
+         noRows},
+        {"an unclosed cell swallows a megabyte of the Overture region",
+         head + "&nbsp;5&nbsp;ok<td align=right" + meg + "</table>",
+         none,
+         {SuggestionOutcome::Rows, {{"ok", "5"}}},
+         none},
+        // A trailing 0xA0 that ends a UTF-8 letter stays, a stray one goes.
+        {"invalid UTF-8 in the Overture region",
+         head + "&nbsp;\xff\xc3&nbsp;\xc3\xa0\xa0</table>",
+         none,
+         {SuggestionOutcome::Rows, {{"\xc3\xa0", "\xff\xc3"}}},
+         none},
+        {"NUL bytes in the Overture region",
+         head + std::string("&nbsp;1\0&nbsp;n\0l</table>", 25),
+         none,
+         {SuggestionOutcome::Rows, {{std::string("n\0l", 3), std::string("1\0", 2)}}},
+         none},
+        {"an unclosed tag swallows a megabyte of the Teoma region",
+         gifBox + "<a>one</a><b class=" + meg + "<table",
+         none,
+         none,
+         {SuggestionOutcome::Rows, {{"one", "-"}}}},
+    };
+    const auto check = [](const char* what, const char* rules, const SuggestionResult& r,
+                          const Expect& want) {
+        EXPECT_STREQ(Name(r.outcome), Name(want.outcome)) << what << ", " << rules;
+        EXPECT_EQ(RowsOf(r), want.rows) << what << ", " << rules;
+    };
+    for (const Case& c : cases) {
+        check(c.what, "Lycos", ApplySuggestionRules(SuggestionRules::Lycos, c.reply, "http://x/"),
+              c.lycos);
+        check(c.what, "Overture, secure",
+              ApplySuggestionRules(SuggestionRules::Overture, c.reply,
+                                   "https://secure.overture.com/s/dtc/center/sugKeywrd.jhtml"),
+              c.overtureSecure);
+        check(c.what, "Overture, plain",
+              ApplySuggestionRules(SuggestionRules::Overture, c.reply,
+                                   "http://inventory.overture.com/d/searchinventory/suggestion/"),
+              c.overturePlain.value_or(c.overtureSecure));
+        check(c.what, "Teoma", ApplySuggestionRules(SuggestionRules::Teoma, c.reply, "http://x/"),
+              c.teoma);
+    }
 }
 
 } // namespace
