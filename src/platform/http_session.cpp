@@ -14,8 +14,9 @@
 
 namespace {
 
-std::mutex g_timeoutsMutex;
+std::mutex g_defaultsMutex;
 CHttpTimeouts g_timeouts;
+std::string g_caFile;
 
 constexpr size_t kMaxErrorText = 1023;
 constexpr char kStoppedText[] = "The transfer was stopped";
@@ -40,13 +41,23 @@ std::string HeaderName(const std::string& line) {
 } // namespace
 
 void SetDefaultHttpTimeouts(const CHttpTimeouts& timeouts) {
-    std::lock_guard lock(g_timeoutsMutex);
+    std::lock_guard lock(g_defaultsMutex);
     g_timeouts = timeouts;
 }
 
 CHttpTimeouts DefaultHttpTimeouts() {
-    std::lock_guard lock(g_timeoutsMutex);
+    std::lock_guard lock(g_defaultsMutex);
     return g_timeouts;
+}
+
+void SetDefaultHttpCaFile(const std::string& strPath) {
+    std::lock_guard lock(g_defaultsMutex);
+    g_caFile = strPath;
+}
+
+std::string DefaultHttpCaFile() {
+    std::lock_guard lock(g_defaultsMutex);
+    return g_caFile;
 }
 
 std::string EncodeRequestUrl(const std::string& strUrl) {
@@ -103,7 +114,8 @@ bool SplitHttpUrl(const std::string& strUrl, CHttpUrlParts& parts) {
 // ---------------------------------------------------------------------------------------------
 
 CHttpSession::CHttpSession(std::string strAgent, uintptr_t nContext)
-    : m_strAgent(std::move(strAgent)), m_nContext(nContext), m_timeouts(DefaultHttpTimeouts()) {}
+    : m_strAgent(std::move(strAgent)), m_nContext(nContext), m_timeouts(DefaultHttpTimeouts()),
+      m_strCaFile(DefaultHttpCaFile()) {}
 
 CHttpSession::~CHttpSession() = default;
 
@@ -318,6 +330,8 @@ CHttpRequest::CHttpRequest(CHttpSession& session, std::string strUrl, unsigned n
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(session.Timeouts().connect.count()));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(session.Timeouts().total.count()));
+    if (!session.CaFile().empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, session.CaFile().c_str());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, d.errorBuffer);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Impl::OpenSocket);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, &d);

@@ -38,6 +38,10 @@ struct CHttpTimeouts {
 // The time-outs new sessions start with (the program's configuration; tests shorten them).
 void SetDefaultHttpTimeouts(const CHttpTimeouts& timeouts);
 CHttpTimeouts DefaultHttpTimeouts();
+// The certificates new sessions verify https servers against: a PEM file, or empty (the
+// start value) for the system's own. Tests name the certificate of their fixture server.
+void SetDefaultHttpCaFile(const std::string& strPath);
+std::string DefaultHttpCaFile();
 
 // An absolute address split into its parts; false when it cannot be split.
 struct CHttpUrlParts {
@@ -70,6 +74,7 @@ public:
     void SetStopFlag(const std::atomic<bool>* pStop) { m_pStop = pStop; }
     const std::atomic<bool>* StopFlag() const { return m_pStop; }
     const std::string& Agent() const { return m_strAgent; }
+    const std::string& CaFile() const { return m_strCaFile; }
 
     enum : unsigned {
         kReload = 0x1,         // always from the server (nothing is cached anyway)
@@ -87,6 +92,7 @@ private:
     uintptr_t m_nContext;
     bool m_bCallback = false;
     CHttpTimeouts m_timeouts;
+    std::string m_strCaFile;
     const std::atomic<bool>* m_pStop = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // Lookups on the four tabs against the fixture servers.
 #include "keywords/big_list.h"
 #include "keywords_ui_env.h"
+#include "platform/http_session.h"
 #include "platform/property_sheet.h"
 #include "platform/settings_store.h"
 #include "platform/worker_set.h"
@@ -313,13 +314,44 @@ TEST_F(KeywordLookup, UkTabQueriesTheUkInventoryAndTheOvertureTabTheMainOne) {
 }
 
 TEST_F(KeywordLookup, BackupSettingSendsOvertureToTheSecureServer) {
-    // The secure server here is plain loopback http: the request goes out as https and fails,
-    // which the tab shows as its tool being down, and no inventory request is made.
-    Profile().WriteProfileInt("Settings", "GoTo Backup URL", 1);
+    // Only a TLS client gets a request line through to this server.
+    CFixtureServer secure{CFixtureServer::Tls{}};
+    const std::string path = "/s/dtc/center/sugKeywrd.jhtml;$sessionid$";
+    secure.Page(path, 200, ReadFixture("overture_backup.html"));
+    PointEndpointsAt(folder, server.HostPort(), ukServer.HostPort(), secure.HostPort());
     ServeAll("overture.html");
+    Profile().WriteProfileInt("Settings", "GoTo Backup URL", 1);
     OpenWindow();
+    {
+        SetDefaultHttpCaFile(CFixtureServer::CertificateFile());
+        struct CSystemCertificatesAgain {
+            ~CSystemCertificatesAgain() { SetDefaultHttpCaFile(std::string()); }
+        } systemAgain;
+        // Both tabs ask the one secure server, with the seed as typed (the blank encoded).
+        for (CRecordingPage* page : {&tabs->overture, &tabs->overtureUk}) {
+            SCOPED_TRACE(page->SourceName());
+            Go(*page, "a b&c");
+            ASSERT_TRUE(WaitIdle(*page));
+            const auto requests = secure.Requests();
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].method, "GET");
+            EXPECT_EQ(requests[0].Header("Host"), secure.HostPort());
+            EXPECT_EQ(requests[0].target,
+                      path + "?function=search&width=610&origTerm=a%20b&c"
+                             "&_D:origTerm=+&_DARGS=/s/dtc/center/sugKeywrd.jhtml.1");
+            // The secure server's cells are read as its own layout.
+            EXPECT_EQ(page->List()->Words(), kWords);
+            EXPECT_EQ(page->List()->Counts(), (std::vector<std::string>{"1520", "880"}));
+            secure.ClearLog();
+        }
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(ukServer.Requests().empty());
+
+    // A certificate the system does not vouch for ends the lookup as the tool being down.
     Go(tabs->overture, "x");
     ASSERT_TRUE(WaitIdle(tabs->overture));
+    EXPECT_TRUE(secure.Requests().empty());
     EXPECT_EQ(server.CountRequests(kOverturePath), 0u);
     EXPECT_EQ(tabs->overture.GetDlgItemText(1010).rfind(
                   "The Overture tool seems to be down! Please try after some time. Error: ", 0),

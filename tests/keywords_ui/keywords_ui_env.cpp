@@ -79,7 +79,7 @@ intptr_t CTestSheet::WindowProc(const CPageMessage& msg) {
 }
 
 void PointEndpointsAt(const CTempProgramFolder& folder, const std::string& host,
-                      const std::string& ukHost) {
+                      const std::string& ukHost, const std::string& secureHost) {
     // All sources share one loopback host here, so queries are told apart by their paths.
     folder.WriteFile("endpoints.ini", "[keywords]\n"
                                       "overture_inventory = " +
@@ -89,7 +89,7 @@ void PointEndpointsAt(const CTempProgramFolder& folder, const std::string& host,
                                           ukHost +
                                           "\n"
                                           "overture_secure = " +
-                                          host +
+                                          (secureHost.empty() ? host : secureHost) +
                                           "\n"
                                           "lycos = " +
                                           host +

@@ -61,10 +61,10 @@ protected:
     void OnOK() override;
 };
 
-// Writes endpoints.ini (all keyword hosts on host, the UK inventory on ukHost) and makes it
-// the configuration in force.
+// Writes endpoints.ini (all keyword hosts on host, the UK inventory on ukHost, the secure
+// Overture server on secureHost when given) and makes it the configuration in force.
 void PointEndpointsAt(const CTempProgramFolder& folder, const std::string& host,
-                      const std::string& ukHost);
+                      const std::string& ukHost, const std::string& secureHost = std::string());
 
 struct KeywordUiFixture : ::testing::Test {
     CTempProgramFolder folder;

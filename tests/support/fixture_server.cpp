@@ -6,34 +6,54 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 
 std::string CRecordedRequest::Header(const std::string& name) const {
     const auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
 }
 
-CFixtureServer::CFixtureServer() {
+CFixtureServer::CFixtureServer() : CFixtureServer(std::make_unique<httplib::Server>(), false) {}
+
+CFixtureServer::CFixtureServer(Tls)
+    : CFixtureServer(std::make_unique<httplib::SSLServer>(
+                         CertificateFile().c_str(),
+                         (std::string(LEXORIA_TEST_DATA) + "/platform/web_client_key.pem").c_str()),
+                     true) {}
+
+CFixtureServer::CFixtureServer(std::unique_ptr<httplib::Server> server, bool bTls)
+    : m_server(std::move(server)), m_bTls(bTls) {
+    if (!m_server->is_valid())
+        throw std::runtime_error("the fixture server's certificate cannot be read");
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Dispatch(req, res);
     };
-    m_server.Get(".*", handler);
-    m_server.Post(".*", handler);
-    m_server.set_keep_alive_max_count(1);
-    m_nPort = m_server.bind_to_any_port("127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    m_server->set_keep_alive_max_count(1);
+    m_nPort = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // listen_after_bind() has the socket already; wait only until its loop runs.
-    while (!m_server.is_running())
+    while (!m_server->is_running())
         std::this_thread::yield();
 }
 
 CFixtureServer::~CFixtureServer() {
-    m_server.stop();
+    m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
 }
 
 std::string CFixtureServer::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_nPort);
+    return (m_bTls ? "https://" : "http://") + HostPort();
+}
+
+std::string CFixtureServer::HostPort() const {
+    return "127.0.0.1:" + std::to_string(m_nPort);
+}
+
+std::string CFixtureServer::CertificateFile() {
+    return std::string(LEXORIA_TEST_DATA) + "/platform/web_client_cert.pem";
 }
 
 void CFixtureServer::On(const std::string& path, Handler handler) {

@@ -1,9 +1,12 @@
 #pragma once
 // An HTTP server on a free port of 127.0.0.1, run in-process on its own thread. Tests register
-// handlers by path (or a catch-all) and read back every request it received.
+// handlers by path (or a catch-all) and read back every request it received. The TLS variant
+// serves https with the test certificate for 127.0.0.1 (CertificateFile()), which a client
+// must be told to trust.
 #include <httplib.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,12 +26,15 @@ public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     CFixtureServer();
+    struct Tls {};
+    explicit CFixtureServer(Tls);
     ~CFixtureServer();
     CFixtureServer(const CFixtureServer&) = delete;
     CFixtureServer& operator=(const CFixtureServer&) = delete;
 
     int Port() const { return m_nPort; }
-    std::string BaseUrl() const; // "http://127.0.0.1:<port>"
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>" ("https://" for the TLS variant)
+    std::string HostPort() const; // "127.0.0.1:<port>"
 
     // Handlers match the request path exactly; Fallback() answers everything else.
     void On(const std::string& path, Handler handler);
@@ -42,11 +48,15 @@ public:
 
     // A port on 127.0.0.1 that nothing listens on.
     static int RefusedPort();
+    // The self-signed PEM certificate the TLS variant presents.
+    static std::string CertificateFile();
 
 private:
+    CFixtureServer(std::unique_ptr<httplib::Server> server, bool bTls);
     void Dispatch(const httplib::Request& req, httplib::Response& res);
 
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
+    bool m_bTls = false;
     std::thread m_thread;
     int m_nPort = 0;
     mutable std::mutex m_mutex;
