@@ -184,7 +184,7 @@ int LaunchUrlAndWait(const std::string& strUrl, const std::atomic<bool>* stop) {
     // A "URL" that starts like an option would reach the browser as one.
     if (!strUrl.empty() && strUrl[0] == '-')
         return nShell;
-    const std::string strEntry = FindDesktopEntry(RegisteredWebBrowserEntry());
+    const std::string strEntry = FindDesktopEntry(RegisteredWebBrowserEntry(stop));
     if (strEntry.empty())
         return nShell;
     const auto exec = ReadDesktopExec(strEntry);

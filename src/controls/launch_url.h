@@ -45,7 +45,7 @@ void LaunchUrl(const std::string& strUrl, int nShowCmd, QObject* context,
 int LaunchUrl(const std::string& strUrl, int nShowCmd = SW_SHOW);
 
 // The same, waiting for the outcome on the calling thread (any thread but the UI thread's
-// event handling); *stop, when given, cuts the wait for the opener short.
+// event handling); *stop, when given, cuts the waits for the opener and the browser query short.
 int LaunchUrlAndWait(const std::string& strUrl, const std::atomic<bool>* stop = nullptr);
 
 // The user's text for a failure code ("Unknown Error (7) occurred." for codes not in the table).

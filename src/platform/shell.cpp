@@ -3,8 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
-#include <QStringList>
+#include <QString>
 #include <QThread>
 #include <QTimer>
 
@@ -15,9 +14,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -154,6 +155,48 @@ std::vector<std::string> DataFolders() {
     return dirs;
 }
 
+std::vector<char*> ArgumentVector(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+// Starts args[0] from PATH with stdin on /dev/null, clean of our signal handling. With
+// nOutputFd >= 0 its stdout goes there and its stderr to /dev/null; otherwise both are ours.
+// posix_spawn rather than QProcess: glibc's child runs only glibc's own code until the exec,
+// while QProcess starts the child with clone(CLONE_VM | CLONE_VFORK), which ThreadSanitizer
+// takes for a fork and, running its after-fork code in the shared memory, leaves the starting
+// thread unchecked and unsynchronised for the rest of the run. Returns 0 or the errno.
+int Spawn(std::vector<char*>& args, int nOutputFd, bool bOwnSession, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (nOutputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, nOutputFd, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr,
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                (bOwnSession ? POSIX_SPAWN_SETSID : 0)));
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc;
+}
+
 } // namespace
 
 ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds wait,
@@ -164,33 +207,10 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
         return run;
     }
     ReapPending();
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // The child starts clean of our signal handling and detached from our terminal, so the
-    // browser is not taken down with the program.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    std::vector<char*> args = ArgumentVector(argv);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    // Detached from our terminal, so the browser is not taken down with the program.
+    const int rc = Spawn(args, -1, true, pid);
     if (rc != 0) {
         run.nStartError = rc;
         return run;
@@ -218,32 +238,80 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
 }
 
 std::optional<std::string> QueryProgramOutput(const std::vector<std::string>& argv,
-                                              std::chrono::milliseconds limit) {
-    if (argv.empty())
+                                              std::chrono::milliseconds limit,
+                                              const std::atomic<bool>* stop) {
+    if (argv.empty() || argv[0].empty())
         return std::nullopt;
-    QStringList args;
-    for (size_t i = 1; i < argv.size(); ++i)
-        args << QString::fromLocal8Bit(argv[i].c_str());
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(QString::fromLocal8Bit(argv[0].c_str()), args);
-    if (!p.waitForStarted(static_cast<int>(limit.count())))
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
-    if (!p.waitForFinished(static_cast<int>(limit.count()))) {
-        p.kill();
-        p.waitForFinished(1000);
+    const int nRead = pipeFds[0];
+    // Only our end: the program writes to a pipe that blocks when full.
+    fcntl(nRead, F_SETFL, fcntl(nRead, F_GETFL) | O_NONBLOCK);
+    std::vector<char*> args = ArgumentVector(argv);
+    pid_t pid = -1;
+    const int rc = Spawn(args, pipeFds[1], false, pid);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(nRead);
         return std::nullopt;
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+
+    std::string out;
+    bool bOutputClosed = false;
+    // Reads what is there without waiting; the end of the output is noted.
+    auto drain = [&] {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(nRead, buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, static_cast<size_t>(n));
+            } else if (n == 0) {
+                bOutputClosed = true;
+                return;
+            } else if (errno != EINTR) {
+                bOutputClosed = bOutputClosed || errno != EAGAIN;
+                return;
+            }
+        }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<int> exitCode;
+    for (;;) {
+        if (bOutputClosed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            pollfd p{nRead, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0)
+                drain();
+        }
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (r < 0 && errno != EINTR) // reaped elsewhere: its verdict is lost
+            break;
+        if (std::chrono::steady_clock::now() >= deadline || (stop && *stop)) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+    }
+    // What it wrote before it ended; a descendant still holding the pipe is not waited for.
+    if (exitCode)
+        drain();
+    close(nRead);
+    if (exitCode != 0)
         return std::nullopt;
-    const QByteArray out = p.readAllStandardOutput();
-    return std::string(out.constData(), static_cast<size_t>(out.size()));
+    return out;
 }
 
-std::string RegisteredWebBrowserEntry() {
+std::string RegisteredWebBrowserEntry(const std::atomic<bool>* stop) {
     const auto out = QueryProgramOutput({"xdg-mime", "query", "default", "text/html"},
-                                        std::chrono::milliseconds(3000));
+                                        std::chrono::milliseconds(3000), stop);
     if (!out)
         return {};
     std::string id = TrimBlanks(out->substr(0, out->find('\n')));

@@ -21,13 +21,15 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, std::chrono::millise
                       const std::atomic<bool>* stop = nullptr);
 
 // Runs a short query and returns its standard output; nullopt when it cannot start, ends with a
-// non-zero status or runs longer than limit (it is then killed).
+// non-zero status, or runs longer than limit or until *stop turns true (it is then killed).
+// Any thread.
 std::optional<std::string> QueryProgramOutput(const std::vector<std::string>& argv,
-                                              std::chrono::milliseconds limit);
+                                              std::chrono::milliseconds limit,
+                                              const std::atomic<bool>* stop = nullptr);
 
 // The desktop file id registered for web pages ("firefox-esr.desktop"), as
-// `xdg-mime query default text/html` names it; empty when there is none.
-std::string RegisteredWebBrowserEntry();
+// `xdg-mime query default text/html` names it; empty when there is none or *stop turned true.
+std::string RegisteredWebBrowserEntry(const std::atomic<bool>* stop = nullptr);
 
 // The file of a desktop file id in the XDG data folders ($XDG_DATA_HOME, then
 // $XDG_DATA_DIRS, each under applications/; a '-' in the id may stand for a sub-folder);

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using Args = std::vector<std::string>;
@@ -84,6 +87,36 @@ TEST(Programs, QueryOutput) {
               std::optional<std::string>("x y|z|"));
     EXPECT_EQ(QueryProgramOutput({"fail"}, std::chrono::milliseconds(10000)), std::nullopt);
     EXPECT_EQ(QueryProgramOutput({"missing"}, std::chrono::milliseconds(10000)), std::nullopt);
+    // More than a pipe holds: read while the program writes, or it waits on a full pipe.
+    desk.WriteBinFile("much",
+                      "#!/bin/sh\ni=0\nwhile [ $i -lt 4000 ]; do printf '%099d\\n' $i; "
+                      "i=$((i+1)); done\n",
+                      0755);
+    const auto much = QueryProgramOutput({"much"}, std::chrono::milliseconds(60000));
+    ASSERT_TRUE(much);
+    EXPECT_EQ(much->size(), 400000u);
+    EXPECT_EQ(much->substr(much->size() - 100), std::string(95, '0') + "3999\n");
+}
+
+// A query that does not answer ends, its program killed, once the caller is told to stop.
+TEST(Programs, QueryEndsWhenStopped) {
+    CFakeDesktop desk;
+    desk.AddGatedProgram("silent", 0);
+    std::atomic<bool> stop{false}, bEnded{false};
+    std::optional<std::string> out("not yet");
+    std::thread asker([&] {
+        out = QueryProgramOutput({"silent"}, std::chrono::hours(1), &stop);
+        bEnded = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return desk.HasRun("silent"); }));
+    EXPECT_FALSE(bEnded);
+    stop = true;
+    const bool bStopped = WaitUntil([&] { return bEnded.load(); });
+    if (!bStopped)
+        desk.OpenGate("silent"); // lets the asker go
+    asker.join();
+    EXPECT_TRUE(bStopped);
+    EXPECT_EQ(out, std::nullopt);
 }
 
 namespace {

@@ -221,11 +221,6 @@ TEST_F(RanksPage, CopyExportAndOpen) {
 
 // The site opens without the window waiting; an opener that fails late is still reported.
 TEST_F(RanksPage, OpenSiteReportsAnOpenerThatFailsLate) {
-#if defined(__SANITIZE_THREAD__)
-    // With an opener started from a launch worker, the sanitizer reports the window's shutdown
-    // as racing that worker; the program opens links the same way in every other build.
-    GTEST_SKIP() << "ThreadSanitizer misreads a program started from a worker of the window";
-#endif
     Open();
     Update();
     Paste("example.co.uk\n");
