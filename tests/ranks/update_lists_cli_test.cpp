@@ -4,12 +4,17 @@
 #include "support/fixture_server.h"
 #include "support/test_env.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
@@ -21,9 +26,6 @@ struct CRunResult {
 class UpdateListsCli : public ::testing::Test {
 protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "ThreadSanitizer cannot start programs from a threaded process";
-#endif
         // A copy of the program in the temporary folder: that is its program and data folder.
         m_exe = m_folder.PathOf("lexoria");
         std::filesystem::copy_file(LEXORIA_EXE, m_exe);
@@ -42,28 +44,58 @@ protected:
                                "/top-1m-id\nmajestic = " + m_server.BaseUrl() + majesticPath +
                                "\n");
     }
+    // Started with posix_spawn, not QProcess: under ThreadSanitizer QProcess's vfork-like
+    // clone leaves this thread unchecked for the rest of the run. Output goes to files, so
+    // nothing here has to read pipes while the program runs.
     CRunResult Start() {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(name);
-        const QString home = QString::fromStdString(m_folder.Folder());
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "config");
-        env.insert("XDG_DATA_HOME", home + "data");
-        env.insert("XDG_RUNTIME_DIR", home);
-        p.setProcessEnvironment(env);
-        p.start(QString::fromStdString(m_exe), {"--update-lists"});
+        const std::string_view replaced[] = {"DISPLAY",        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                             "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                             "XDG_RUNTIME_DIR"};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry = *e;
+            if (std::find(std::begin(replaced), std::end(replaced),
+                          entry.substr(0, entry.find('='))) == std::end(replaced))
+                env.emplace_back(entry);
+        }
+        const std::string home = m_folder.Folder();
+        env.push_back("HOME=" + home);
+        env.push_back("XDG_CONFIG_HOME=" + home + "config");
+        env.push_back("XDG_DATA_HOME=" + home + "data");
+        env.push_back("XDG_RUNTIME_DIR=" + home);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string arg = "--update-lists";
+        char* argv[] = {m_exe.data(), arg.data(), nullptr};
+        const std::string outPath = m_folder.PathOf("run.out"),
+                          errPath = m_folder.PathOf("run.err");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
         CRunResult r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
+        if (rc != 0) {
+            ADD_FAILURE() << "--update-lists did not start: " << std::strerror(rc);
+            return r;
+        }
+        int status = 0;
+        if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
             ADD_FAILURE() << "--update-lists did not end";
             return r;
         }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = m_folder.ReadFile("run.out");
+        r.err = m_folder.ReadFile("run.err");
         return r;
     }
 
