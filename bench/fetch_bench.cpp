@@ -1,4 +1,4 @@
-// bench-libs: keywords net test_support
+// bench-libs: keywords net test_support CURL::libcurl
 // The page fetch on 20 KB and 1 MB pages from the loopback fixture server:
 // - FetchPage with no page against the curl tool, a bare libcurl transfer that discards the
 //   body, and a bare libcurl transfer into memory (the reference for FetchPage's own cost);

@@ -119,9 +119,9 @@ int CKeywordToolApp::InitInstance(QApplication& app) {
 
     // The window may hide to the tray; the program ends when the window's run ends.
     app.setQuitOnLastWindowClosed(false);
+    // What building the window wrote (the first-run flags) goes to disk once it has been
+    // painted: the sheet's start finishes then.
     m_pSheet = BuildMainWindow();
-    // What building the window wrote (the first-run flags) is on disk before it shows.
-    Profile().Sync();
     QObject::connect(m_pSheet.get(), &QDialog::finished, &app, [&app] { app.quit(); });
     QuitOnSignals([this] { m_pSheet->OnCommand(ID_EXIT); });
     m_pSheet->show();

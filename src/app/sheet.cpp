@@ -57,8 +57,9 @@ bool CSheet::OnInitDialog() {
     return true;
 }
 
-// The icon (a look through the desktop's icon theme) and the tray (a talk with the desktop)
-// are nothing the first picture of the window needs: they come once it has been painted.
+// The icon (a look through the desktop's icon theme), the tray (a talk with the desktop) and
+// the settings file's write are nothing the first picture of the window needs: they come once
+// it has been painted.
 void CSheet::paintEvent(QPaintEvent* event) {
     CPropertySheet::paintEvent(event);
     if (m_bStartFinishing)
@@ -72,6 +73,8 @@ void CSheet::FinishStart() {
     if (m_bStartFinished || IsEnding())
         return;
     m_bStartFinished = true;
+    // The first-run flags written while the window was built.
+    Profile().Sync();
     m_icon = AppIcon();
     setWindowIcon(m_icon);
     m_bTrayCreated = m_tray.Create(

@@ -1,11 +1,22 @@
 #include "platform/http_global.h"
 
-#include <curl/curl.h>
+#include <initializer_list>
+#include <sys/socket.h>
+#include <unistd.h>
 
 bool HttpGlobalInit() {
-    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    // What a sockets layer can fail at here: making a socket at all (no protocol, no descriptors).
+    for (const int family : {AF_INET, AF_INET6}) {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
 }
 
 void HttpGlobalCleanup() {
-    curl_global_cleanup();
+    // The HTTP library, once loaded, stays set up until the process ends: transfers still
+    // winding down on workers may use it.
 }

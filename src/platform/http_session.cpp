@@ -1,5 +1,7 @@
 #include "platform/http_session.h"
 
+#include "platform/http_global.h"
+
 #include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -399,7 +401,7 @@ void CHttpRequest::SetCredentials(const std::string& strUser, const std::string&
 bool CHttpRequest::Send() {
     Impl& d = *m_pImpl;
     if (!d.easy || !d.multi) {
-        m_strError = "Out of memory";
+        m_strError = *HttpLibraryProblem() ? HttpLibraryProblem() : "Out of memory";
         return false;
     }
     if (d.added) {

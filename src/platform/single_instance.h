@@ -12,9 +12,6 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
-class QLockFile;
-
 class CSingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -33,13 +30,15 @@ public:
 
     static constexpr const char* kLockFileName = "lexoria.lock";
     // The local socket's name for a data folder: a path in $XDG_RUNTIME_DIR when it is set,
-    // otherwise a name the toolkit puts in the temporary folder.
+    // otherwise a name in the temporary folder.
     static std::string ServerName(const std::string& dataFolder);
 
 private:
     bool AskToShow(const std::string& name) const;
     void Listen(const std::string& name);
 
-    std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    struct SServer;
+    int m_lockFd = -1;
+    std::string m_lockPath;
+    std::unique_ptr<SServer> m_server;
 };

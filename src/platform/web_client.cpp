@@ -1,5 +1,7 @@
 #include "platform/web_client.h"
 
+#include "platform/http_global.h"
+
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -170,7 +172,8 @@ CWebResponse WebGet(const CWebRequest& req) {
     CURLM* m = curl_multi_init();
     curl_slist* headers = nullptr;
     if (!e || !m) {
-        res.strError = "The HTTP client could not start.";
+        res.strError =
+            *HttpLibraryProblem() ? HttpLibraryProblem() : "The HTTP client could not start.";
         if (e)
             curl_easy_cleanup(e);
         if (m)

@@ -99,8 +99,8 @@ wait_for 20 xdotool search --class trayer || fail "trayer did not start: $(cat "
 [ -n "${LEXORIA_SCREENSHOT:-}" ] && import -window "$win" "$LEXORIA_SCREENSHOT"
 
 conf="$XDG_CONFIG_HOME/Fennimore/lexoria.conf"
-[ -f "$conf" ] || fail "no settings file at $conf"
-grep -q '^First%20Time=0' "$conf" || fail "First Time not 0 after the first start"
+# Written once the window has been painted.
+wait_for 20 grep -q '^First%20Time=0' "$conf" || fail "First Time not 0 after the first start in $conf"
 
 # "&Tray": the window hides and the icon appears.
 tray_icon && fail "tray icon shown while the window is visible"
@@ -180,8 +180,12 @@ wait_for 20 visible_window || fail "window did not appear for the lookup run"
 win=$(visible_window)
 focus_window "$win"
 connected() { [ "$(ss -Htn state established "( sport = :$port )" 2>/dev/null | wc -l)" -gt 0 ]; }
+# The HTTP library is loaded by the first lookup, not at start.
+http_library_loaded() { grep -q 'libcurl' "/proc/$app_pid/maps"; }
+http_library_loaded && fail "the HTTP library was loaded before any lookup"
 xdotool key Return
 wait_for 10 connected || fail "Enter on the Overture tab started no lookup"
+http_library_loaded || fail "a lookup ran without the HTTP library mapped"
 xdotool key alt+q
 wait_for 2 sh -c "! kill -0 $app_pid" || fail "program hangs on quit while a lookup runs"
 rm -f "$work/program/endpoints.ini"

@@ -6,7 +6,11 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <future>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +83,42 @@ TEST(SingleInstance, LockAndSocketOfAKilledCopyAreTakenOver) {
     EXPECT_EQ(shown, 1);
 }
 
+// A copy in another process holds the lock for as long as it lives, whatever it wrote in the
+// file; the moment it is killed the lock is free, with no stale-lock guessing.
+TEST(SingleInstance, LockHeldByALiveProcessIsRespectedUntilItIsKilled) {
+    CTempProgramFolder folder;
+    const std::string path = folder.Folder() + CSingleInstance::kLockFileName;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+        const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+        // A pid that is not its own: only the kernel's lock may count.
+        if (locked && write(fd, "1\nlexoria\nnowhere\n", 19) < 0)
+            _exit(3);
+        if (write(ready[1], locked ? "y" : "n", 1) != 1)
+            _exit(2);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(answer, 'y');
+    {
+        // No socket answers for that holder: the claim says so rather than running a second copy.
+        CSingleInstance second;
+        EXPECT_EQ(second.Claim(folder.Folder()), EClaim::OtherSilent);
+    }
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    CSingleInstance next;
+    EXPECT_EQ(next.Claim(folder.Folder()), EClaim::First);
+}
+
 TEST(SingleInstance, LockReleasedAtTheEndLetsTheNextCopyRun) {
     CTempProgramFolder folder;
     {
@@ -93,6 +133,24 @@ TEST(SingleInstance, LockReleasedAtTheEndLetsTheNextCopyRun) {
 TEST(SingleInstance, ReadOnlyOrMissingFolderRunsUnguarded) {
     CSingleInstance copy;
     EXPECT_EQ(copy.Claim("/nonexistent-folder-of-lexoria/"), EClaim::NoLock);
+}
+
+// Never a lock taken through a link or on something that is not a plain file: opening a FIFO
+// or a device could block or write where it must not.
+TEST(SingleInstance, LockFileThatIsNotAPlainFileRunsUnguarded) {
+    CTempProgramFolder folder;
+    const std::string path = folder.Folder() + CSingleInstance::kLockFileName;
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    {
+        CSingleInstance copy;
+        EXPECT_EQ(copy.Claim(folder.Folder()), EClaim::NoLock);
+    }
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    const std::string target = folder.Folder() + "elsewhere";
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    CSingleInstance linked;
+    EXPECT_EQ(linked.Claim(folder.Folder()), EClaim::NoLock);
+    EXPECT_FALSE(folder.Exists("elsewhere"));
 }
 
 } // namespace
