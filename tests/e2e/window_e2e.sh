@@ -137,7 +137,7 @@ cp "$work/program/lexoria" "$work/program/kwtool"
 echo "seo" > "$work/program/mywords.txt"
 start_program kwtool
 wait_for 20 visible_window || fail "renamed program did not start"
-[ -f "$XDG_CONFIG_HOME/Fennimore/kwtool.conf" ] || fail "renamed program has no settings file of its own"
+wait_for 10 test -f "$XDG_CONFIG_HOME/Fennimore/kwtool.conf" || fail "renamed program has no settings file of its own"
 win=$(visible_window)
 # The tray host goes away while the window is shown: "&Tray" must not hide the window where
 # nothing could bring it back. The first Ctrl+Tab opens the Overture tab (it names the partner
