@@ -24,7 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  # What the last program run said, for the cause.
+  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -c 4000 "$log"; }; done
+  exit 1
+}
 
 # Waits up to $1 seconds (in tenths) for a command to succeed.
 wait_for() {
@@ -206,7 +211,7 @@ wait_for 10 prompt_open || fail "no password prompt for a 401 reply"
 kill -TERM "$app_pid"
 wait_for 5 sh -c "! kill -0 $app_pid" || fail "program hangs when killed with the password prompt open"
 wait "$app_pid"; rc=$?
-[ "$rc" -eq 0 ] || fail "kill with the prompt open ended with status $rc"
+[ "$rc" -eq 0 ] || fail "kill with the prompt open ended with status $rc: $(tail -c 3000 "$work/lexoria.log")"
 rm -f "$work/program/endpoints.ini"
 
 # A logout or kill (SIGTERM) ends the program like "&Quit": the shown tab's cache is written.
