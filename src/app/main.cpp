@@ -12,29 +12,50 @@
 
 namespace {
 
-// The toolkit aborts when it finds no display; say in one line what is wrong instead.
-bool DisplayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
-        return true; // another platform plugin: it reports for itself
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!platform || !*platform) && wayland && *wayland)
-        return true;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        std::fprintf(stderr, "lexoria: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-                             "start it inside a desktop session.\n");
-        return false;
-    }
-    xcb_connection_t* c = xcb_connect(display, nullptr);
-    const bool ok = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    if (!ok)
+// The toolkit aborts when it finds no display; say in one line what is wrong instead. The
+// connection made to check is handed back and kept until the toolkit has its own: an X server
+// with no other client resets itself when its last client leaves, and the toolkit's connection
+// would wait for that.
+class CDisplayCheck {
+public:
+    CDisplayCheck() = default;
+    CDisplayCheck(const CDisplayCheck&) = delete;
+    CDisplayCheck& operator=(const CDisplayCheck&) = delete;
+    ~CDisplayCheck() { Release(); }
+
+    bool Available() {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
+            return true; // another platform plugin: it reports for itself
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!platform || !*platform) && wayland && *wayland)
+            return true;
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            std::fprintf(stderr,
+                         "lexoria: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                         "start it inside a desktop session.\n");
+            return false;
+        }
+        m_connection = xcb_connect(display, nullptr);
+        if (xcb_connection_has_error(m_connection) == 0)
+            return true;
+        Release();
         std::fprintf(stderr,
                      "lexoria: cannot open the display \"%s\": no X server answers there.\n",
                      display);
-    return ok;
-}
+        return false;
+    }
+
+    void Release() {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+};
 
 } // namespace
 
@@ -47,9 +68,11 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return CKeywordToolApp::RunHeadless(*cmd.command);
     }
-    if (!DisplayAvailable())
+    CDisplayCheck display;
+    if (!display.Available())
         return 2;
     QApplication app(argc, argv);
+    display.Release();
     CKeywordToolApp theApp;
     return theApp.InitInstance(app);
 }
