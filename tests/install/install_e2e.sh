@@ -101,7 +101,9 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY "${lexoria[@]}" --no-such-option 2>&1); 
   fail "unknown option: status $rc, said: $out"
 
 # --- The window, as the user -----------------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: like a desktop's server, which always has clients, it does not reset itself (and
+# refuse connections for a moment) each time the last client of a step leaves.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/display")"
