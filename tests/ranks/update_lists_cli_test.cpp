@@ -47,7 +47,7 @@ protected:
     // Started with posix_spawn, not QProcess: under ThreadSanitizer QProcess's vfork-like
     // clone leaves this thread unchecked for the rest of the run. Output goes to files, so
     // nothing here has to read pipes while the program runs.
-    CRunResult Start() {
+    CRunResult Start(const std::vector<std::string>& extraEnv = {}) {
         const std::string_view replaced[] = {"DISPLAY",        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
                                              "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                              "XDG_RUNTIME_DIR"};
@@ -63,6 +63,7 @@ protected:
         env.push_back("XDG_CONFIG_HOME=" + home + "config");
         env.push_back("XDG_DATA_HOME=" + home + "data");
         env.push_back("XDG_RUNTIME_DIR=" + home);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -124,6 +125,21 @@ TEST_F(UpdateListsCli, OneListFailingEndsWithStatusOne) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "Tranco: 2026-12-18, 2500 rows (list Q7W8E)\n"
                      "Majestic Million: not updated: the server answered 404\n");
+}
+
+// The HTTP library is loaded by the first transfer; one that cannot be loaded fails each
+// transfer with the loader's reason instead of ending the program.
+TEST_F(UpdateListsCli, AnHttpLibraryThatCannotBeLoadedFailsEachListWithTheReason) {
+    PointAt("/majestic_million.csv");
+    std::filesystem::create_directory(m_folder.PathOf("badlib"));
+    m_folder.WriteFile("badlib/libcurl.so.4", "not a library");
+    ASSERT_TRUE(m_folder.Exists("badlib/libcurl.so.4"));
+    const CRunResult r = Start({"LD_LIBRARY_PATH=" + m_folder.PathOf("badlib")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string reason = "not updated: the download failed (the HTTP library could not be "
+                               "loaded: " +
+                               m_folder.PathOf("badlib/libcurl.so.4") + ": file too short)\n";
+    EXPECT_EQ(r.out, "Tranco: " + reason + "Majestic Million: " + reason);
 }
 
 } // namespace
