@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -195,6 +196,8 @@ CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
     header()->setSectionsClickable(!(style & kNoSortHeader));
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header(), &QHeaderView::sectionClicked, this, &CStripedList::OnHeaderClicked);
+    if (QWidget* holder = verticalScrollBar()->parentWidget(); holder && holder != this)
+        holder->installEventFilter(this);
 }
 
 CStripedList::~CStripedList() = default;
@@ -433,6 +436,29 @@ void CStripedList::selectionChanged(const QItemSelection& selected,
         last = std::max(last, range.bottom());
     if (last >= 0)
         m_nCurItem = last;
+}
+
+bool CStripedList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ZOrderChange && watched == verticalScrollBar()->parentWidget())
+        KeepHorizontalBarOnTop();
+    return QTreeView::eventFilter(watched, event);
+}
+
+void CStripedList::KeepHorizontalBarOnTop() {
+    // The scroll area places its bars again on every layout of the rows (each insertion or
+    // removal) and raises the horizontal bar's holder, then the vertical one's. A holder raised
+    // while already on top is left alone; one that moves is repainted with all beneath it. Putting
+    // the vertical holder back under the horizontal one spares the unchanged horizontal bar that
+    // repaint on the next layout; the vertical bar, whose range changed, is repainted anyway.
+    // Holders that do not overlap show the same in either order.
+    QWidget* h = horizontalScrollBar()->parentWidget();
+    QWidget* v = verticalScrollBar()->parentWidget();
+    if (!h || !v || h == v || h->parentWidget() != this || v->parentWidget() != this ||
+        !h->isVisible() || h->geometry().intersects(v->geometry()))
+        return;
+    const QObjectList& order = children();
+    if (order.indexOf(v) > order.indexOf(h))
+        v->stackUnder(h);
 }
 
 CPropertyPage* CStripedList::ActiveHostPage() const {

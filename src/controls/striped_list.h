@@ -125,12 +125,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CPropertyPage* ActiveHostPage() const;
     void ShowPopup(const QPoint& globalPos);
     void OnHeaderClicked(int nSection);
     bool Matches(int nItem, const std::string& word) const;
+    void KeepHorizontalBarOnTop();
 
     CStripedListModel* m_model;
     TextEqual m_equal;

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -284,6 +285,59 @@ TEST_F(ListFixture, TextsOfAColumnAreSetInOneChangeAndTheSelectionStays) {
     EXPECT_EQ(list->GetItemText(2, 1), "c");
     EXPECT_TRUE(list->SetItemTexts(4, 1, {}));
     EXPECT_EQ(changes, 1);
+}
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(ListFixture, AddingARowRepaintsTheChangedScrollBarOnlyAndLeavesNothingStale) {
+    Words words;
+    for (int i = 0; i < 40; ++i)
+        words.push_back("w" + std::to_string(i));
+    Fill(words);
+    list->SetColumnWidth(1, 420); // wider than the list: both scroll bars show
+    Show();
+    QScrollBar* hbar = list->horizontalScrollBar();
+    QScrollBar* vbar = list->verticalScrollBar();
+    ASSERT_TRUE(hbar->isVisible() && vbar->isVisible());
+    // What is on screen against a fresh drawing of the same widget.
+    const auto onScreenIsFresh = [&](QWidget* w) {
+        ProcessEvents();
+        const QPoint at = w->mapTo(window.get(), QPoint(0, 0));
+        const QImage screen =
+            window->screen()
+                ->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        return screen == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (int round = 0; round < 3; ++round) {
+        PaintCounter h, v;
+        hbar->installEventFilter(&h);
+        vbar->installEventFilter(&v);
+        const int row = list->InsertItem(list->GetItemCount(), "new");
+        list->SetItemText(row, 1, "added " + std::to_string(round));
+        list->EnsureVisible(row);
+        list->SetItemSelected(row, true);
+        ProcessEvents();
+        hbar->removeEventFilter(&h);
+        vbar->removeEventFilter(&v);
+        EXPECT_EQ(h.paints, 0) << "round " << round;
+        EXPECT_GE(v.paints, 1) << "round " << round;
+        EXPECT_TRUE(onScreenIsFresh(hbar));
+        EXPECT_TRUE(onScreenIsFresh(vbar));
+        EXPECT_TRUE(onScreenIsFresh(list->viewport()));
+    }
+    // A bar that does change is still drawn anew.
+    hbar->setValue(hbar->maximum());
+    EXPECT_TRUE(onScreenIsFresh(hbar));
+    EXPECT_TRUE(onScreenIsFresh(list->viewport()));
 }
 
 TEST_F(ListFixture, CtrlAndShiftClicksSelectSeveralRows) {
