@@ -79,6 +79,9 @@ void BM_SiteListAdd(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         edit->setText(QString::fromStdString("new" + std::to_string(k++) + ".example.org"));
+        // The typed site is on screen before the button is pressed: its repaint is no part of
+        // the Add.
+        ProcessEvents();
         const auto a0 = Clock::now();
         rig.page->OnCommand(IDC_ADD);
         const auto am = Clock::now();
