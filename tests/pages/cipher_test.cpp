@@ -5,13 +5,18 @@
 
 #include "support/test_env.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -194,11 +199,22 @@ TEST(StoredTexts, DefaultKeyGivesTheKnownBlocks) {
 // Runs the build-time tool; the generated arrays by name, as bytes.
 std::map<std::string, std::string> Generate(const CTempProgramFolder& folder,
                                             const QStringList& args, int& exitCode) {
-    QProcess tool;
-    tool.start(QStringLiteral(LEXORIA_MAKE_STORED_BLOCKS),
-               QStringList{QString::fromStdString(folder.PathOf("blocks.cpp"))} + args);
-    EXPECT_TRUE(tool.waitForFinished(30000));
-    exitCode = tool.exitCode();
+    // posix_spawn, not QProcess: under ThreadSanitizer QProcess's vfork-like clone leaves this
+    // thread unchecked for the rest of the run.
+    std::vector<std::string> words{LEXORIA_MAKE_STORED_BLOCKS, folder.PathOf("blocks.cpp")};
+    for (const QString& a : args)
+        words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    exitCode = -1;
+    const int rc = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    EXPECT_EQ(rc, 0) << "the tool did not start";
+    int status = 0;
+    if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        exitCode = WEXITSTATUS(status);
     std::map<std::string, std::string> arrays;
     if (!folder.Exists("blocks.cpp"))
         return arrays;
