@@ -121,6 +121,7 @@ int CKeywordToolApp::InitInstance(QApplication& app) {
     app.setQuitOnLastWindowClosed(false);
     // What building the window wrote (the first-run flags) goes to disk once it has been
     // painted: the sheet's start finishes then.
+    Profile().HoldWritesUntilSync();
     m_pSheet = BuildMainWindow();
     QObject::connect(m_pSheet.get(), &QDialog::finished, &app, [&app] { app.quit(); });
     QuitOnSignals([this] { m_pSheet->OnCommand(ID_EXIT); });

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -50,6 +51,25 @@ std::string RefusedBecause(const std::string& path) {
     return {};
 }
 
+} // namespace
+
+// The toolkit writes pending changes when its event loop next runs; while writes are held that
+// wait lasts until the next Sync() instead.
+class SettingsStore::CFile : public QSettings {
+public:
+    using QSettings::QSettings;
+    bool bHold = false;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && bHold)
+            return true; // the changes stay pending: Sync() writes them
+        return QSettings::event(event);
+    }
+};
+
+namespace {
+
 std::unique_ptr<SettingsStore>& Current() {
     static std::unique_ptr<SettingsStore> store;
     return store;
@@ -70,7 +90,7 @@ SettingsStore::SettingsStore(const std::string& companyKey, const std::string& a
                        "this run.";
         return;
     }
-    m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    m_settings = std::make_unique<CFile>(file, QSettings::IniFormat);
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -94,8 +114,15 @@ bool SettingsStore::SetValue(const QString& key, const QVariant& value) {
 }
 
 void SettingsStore::Sync() {
+    if (!m_settings)
+        return;
+    m_settings->bHold = false;
+    m_settings->sync();
+}
+
+void SettingsStore::HoldWritesUntilSync() {
     if (m_settings)
-        m_settings->sync();
+        m_settings->bHold = true;
 }
 
 int SettingsStore::GetProfileInt(const std::string& section, const std::string& key,

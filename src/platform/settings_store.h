@@ -17,8 +17,6 @@
 #include <memory>
 #include <string>
 
-class QSettings;
-
 class SettingsStore {
 public:
     // An empty applicationKey means the running executable's name without extension.
@@ -35,8 +33,11 @@ public:
                             const std::string& strValue);
 
     std::string FilePath() const;
-    // Writes pending changes to the file now.
+    // Writes pending changes to the file now, and ends a hold.
     void Sync();
+    // Changes wait for the next Sync() rather than for the event loop: start-up holds them so
+    // the first picture of the window waits for no disk.
+    void HoldWritesUntilSync();
     // Empty unless the file was refused (see above); then a message naming it.
     const std::string& ProblemText() const { return m_strProblem; }
 
@@ -44,8 +45,9 @@ private:
     QVariant Value(const QString& key) const;
     bool SetValue(const QString& key, const QVariant& value);
 
-    std::unique_ptr<QSettings> m_settings; // null when the file was refused
-    std::map<QString, QVariant> m_memory;  // the values of this run when it was
+    class CFile;
+    std::unique_ptr<CFile> m_settings;    // null when the file was refused
+    std::map<QString, QVariant> m_memory; // the values of this run when it was
     QString m_file;
     std::string m_strProblem;
 };

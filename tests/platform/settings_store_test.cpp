@@ -6,6 +6,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 TEST(SettingsStore, MissingValuesReadAsDefaults) {
     CTempProgramFolder folder;
     EXPECT_EQ(Profile().GetProfileInt("Settings", "History Size", 20), 20);
@@ -107,4 +110,32 @@ TEST(SettingsStore, ABatchOfWritesRewritesTheFileOnce) {
     Profile().Sync();
     ProcessEvents();
     EXPECT_EQ(StampOf(path), after);
+}
+
+// Held writes wait for Sync() rather than for the event loop; after it the loop writes again.
+TEST(SettingsStore, HeldWritesWaitForSyncThenTheEventLoopWritesAgain) {
+    CTempProgramFolder folder;
+    Profile().WriteProfileInt("Settings", "First Time", 1);
+    Profile().Sync();
+    const std::string path = Profile().FilePath();
+    auto stored = [&path] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const CFileStamp first = StampOf(path);
+
+    Profile().HoldWritesUntilSync();
+    Profile().WriteProfileInt("Settings", "First Time", 0);
+    Profile().WriteProfileInt("Settings", "GoTo Backup URL", 0);
+    for (int i = 0; i < 5; ++i)
+        ProcessEvents();
+    EXPECT_EQ(StampOf(path), first) << "written while held";
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "First Time", 1), 0);
+    Profile().Sync();
+    EXPECT_NE(stored().find("First%20Time=0"), std::string::npos) << stored();
+
+    // The hold ended with that Sync: the next change goes out from the event loop again.
+    Profile().WriteProfileInt("Settings", "Minimize", 1);
+    EXPECT_TRUE(WaitUntil([&] { return stored().find("Minimize=1") != std::string::npos; }))
+        << stored();
 }

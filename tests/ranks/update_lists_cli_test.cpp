@@ -142,4 +142,17 @@ TEST_F(UpdateListsCli, AnHttpLibraryThatCannotBeLoadedFailsEachListWithTheReason
     EXPECT_EQ(r.out, "Tranco: " + reason + "Majestic Million: " + reason);
 }
 
+// The zip library is loaded by the first zipped list; without it the zipped list fails with
+// the loader's reason and the plain CSV list still updates.
+TEST_F(UpdateListsCli, AZipLibraryThatCannotBeLoadedFailsOnlyTheZippedList) {
+    PointAt("/majestic_million.csv");
+    std::filesystem::create_directory(m_folder.PathOf("badlib"));
+    m_folder.WriteFile("badlib/libzip.so.4", "not a library");
+    const CRunResult r = Start({"LD_LIBRARY_PATH=" + m_folder.PathOf("badlib")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Tranco: not updated: the zip library could not be loaded: " +
+                         m_folder.PathOf("badlib/libzip.so.4") +
+                         ": file too short\nMajestic Million: " + TodayUtc() + ", 1200 rows\n");
+}
+
 } // namespace
