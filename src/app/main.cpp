@@ -1,14 +1,17 @@
 #include "app/command_line.h"
 #include "app/keyword_tool_app.h"
+#include "resources/icons.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -68,10 +71,18 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return CKeywordToolApp::RunHeadless(*cmd.command);
     }
+    // Reading the font configuration is the longest single step before the window can be laid
+    // out; it runs while the toolkit connects to the display, and the toolkit finds it read.
+    std::thread fonts([] { FcInit(); });
     CDisplayCheck display;
-    if (!display.Available())
+    if (!display.Available()) {
+        fonts.join();
         return 2;
+    }
     QApplication app(argc, argv);
+    fonts.join();
+    // Joined before the toolkit goes.
+    const std::jthread pictures(PreparePictureReading);
     display.Release();
     CKeywordToolApp theApp;
     return theApp.InitInstance(app);
