@@ -1,10 +1,11 @@
 // bench-libs: sitepop test_support
 // The Site Pop list in the real page on the offscreen platform: "&Add" of a new site at 1 000,
 // 10 000 and 60 000 rows, timed until the window has handled what the change queued (layout and
-// repaint of the shown page), against an atomic rewrite of the same file bytes in the same
-// folder (the save alone); and a sort of 60 000 rows by each column. Each Add is followed, untimed,
-// by a delete of the new row, so the size stays. The two sides alternate in one loop, so both see
-// the same disk; the ratio is printed as the counter "add/rewrite".
+// repaint of the shown page) and the page's writer has put the list on disk, against an atomic
+// rewrite of the same file bytes in the same folder (the save alone); and a sort of 60 000 rows by
+// each column. Each Add is followed, untimed, by a delete of the new row, so the size stays. The
+// two sides alternate in one loop, so both see the same disk; the ratio is printed as the counter
+// "add/rewrite".
 #include "common/atomic_file.h"
 #include "sitepop/site_list.h"
 #include "sitepop/ved_ere_page.h"
@@ -86,6 +87,9 @@ void BM_SiteListAdd(benchmark::State& state) {
         rig.page->OnCommand(IDC_ADD);
         const auto am = Clock::now();
         ProcessEvents();
+        // Until the change is on disk too: the page's writer replaces the file on its thread
+        // while the window repaints.
+        rig.page->FlushSave();
         const auto a1 = Clock::now();
         commandSeconds += Seconds(am - a0);
         // The save alone: the bytes the page has just written, replaced the same way.
@@ -101,11 +105,13 @@ void BM_SiteListAdd(benchmark::State& state) {
         ProcessEvents();
         rig.page->OnCommand(ID_DELETE);
         ProcessEvents();
+        rig.page->FlushSave();
     }
     state.counters["rewrite_ms"] =
         benchmark::Counter(rewriteSeconds * 1e3 / static_cast<double>(state.iterations()));
     state.counters["add/rewrite"] = benchmark::Counter(addSeconds / rewriteSeconds);
-    // The command alone (list, model, save), without the window's layout and repaint after it.
+    // The command alone (list, model, handing the bytes to the writer), without the window's
+    // layout and repaint after it and without waiting for the disk.
     state.counters["command/rewrite"] = benchmark::Counter(commandSeconds / rewriteSeconds);
     if (rig.page->List()->GetItemCount() != n)
         state.SkipWithError("the list did not keep its size");
@@ -129,9 +135,11 @@ void BM_SiteListSort(benchmark::State& state) {
     for (auto _ : state) {
         rig.page->OnCommand(before);
         ProcessEvents();
+        rig.page->FlushSave();
         const auto s0 = Clock::now();
         rig.page->OnCommand(mode);
         ProcessEvents();
+        rig.page->FlushSave();
         const auto s1 = Clock::now();
         std::string bytes;
         ReadWholeFile(rig.Path(), bytes);

@@ -8,6 +8,8 @@ inline constexpr intptr_t kStatusText = 4;
 // Site popularity: wParam 1 = lookup succeeded ("site!page text"); 2 = row clicked (posted).
 inline constexpr intptr_t kSitePopResult = 1;
 inline constexpr intptr_t kSitePopRowClicked = 2;
+// The site list's save, made on a thread of its own, failed.
+inline constexpr intptr_t kSitePopSaveFailed = 3;
 // Keyword tab: rows ready / show cached seed / no suggestions / fetch failed.
 inline constexpr unsigned WM_KEYWORD_ROWS_READY = WM_USER + 1;
 inline constexpr unsigned WM_KEYWORD_SHOW_CACHED = WM_USER + 3;

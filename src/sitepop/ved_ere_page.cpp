@@ -73,6 +73,9 @@ CVedErePage::CVedErePage() : CPropertyPage(DialogTemplate185()), m_statusLine(th
 CVedErePage::~CVedErePage() {
     // No worker reaches this page from here on; its job ends silently.
     CloseLink();
+    // The last change reaches the disk before the program ends.
+    if (m_saver)
+        FlushSave();
     if (m_pJob)
         AbortLookup(*m_pJob);
     if (m_list)
@@ -119,6 +122,14 @@ bool CVedErePage::OnInitDialog() {
     m_list->SetColumnWidth(2, m_list->GetClientWidth() - 190);
     m_list->SetColumnWidth(3, 60);
 
+    m_saver = std::make_unique<CBackgroundWrite>(
+        [](const std::string& path, const std::string& bytes, std::string& problem) {
+            return SaveSiteListFile(path, bytes, &problem);
+        },
+        [link = GetLink()] {
+            if (link)
+                link->Post(CPageMessage{WM_USER, kSitePopSaveFailed, 0, {}});
+        });
     LoadSiteList();
     return true;
 }
@@ -152,13 +163,16 @@ void CVedErePage::AddOrUpdateSite(const std::string& strSite, int nRank, int nLi
     const std::string rank = RankText(nRank);
     const std::string links = LinksText(nLinks);
     int row = m_rows.Find(strSite);
-    if (row >= 0) {
-        if (!bKeepExisting) {
-            m_rows.SetFigures(static_cast<size_t>(row), rank, links);
-            m_list->SetItemText(row, 1, rank);
-            m_list->SetItemText(row, 3, links);
-        }
-    } else if (m_rows.Append({strSite, rank, links})) {
+    const bool bUpdate = row >= 0 && !bKeepExisting;
+    const bool bAppend = row < 0 && m_rows.Append({strSite, rank, links});
+    if (bUpdate)
+        m_rows.SetFigures(static_cast<size_t>(row), rank, links);
+    // The disk works while the list control and the window show the change.
+    SaveSiteList();
+    if (bUpdate) {
+        m_list->SetItemText(row, 1, rank);
+        m_list->SetItemText(row, 3, links);
+    } else if (bAppend) {
         row = m_list->GetItemCount();
         m_list->InsertItem(row, std::to_string(row + 1));
         SetRowTexts(row, {strSite, rank, links});
@@ -167,15 +181,26 @@ void CVedErePage::AddOrUpdateSite(const std::string& strSite, int nRank, int nLi
         m_list->EnsureVisible(row);
         m_list->SetItemSelected(row, true);
     }
-    SaveSiteList();
 }
 
 void CVedErePage::SaveSiteList() {
-    if (!m_list || m_bKeepFile)
+    if (!m_list || m_bKeepFile || !m_saver)
         return;
-    std::string problem;
-    if (!SaveSiteListFile(SiteListPath(), m_rows.Bytes(), &problem))
-        ReportFileProblem(SiteListPath(), problem);
+    m_saver->Write(SiteListPath(), m_rows.Bytes());
+}
+
+void CVedErePage::FlushSave() {
+    if (!m_saver)
+        return;
+    m_saver->Flush();
+    ReportSaveFailure();
+}
+
+void CVedErePage::ReportSaveFailure() {
+    if (!m_saver)
+        return;
+    if (const auto failure = m_saver->TakeFailure())
+        ReportFileProblem(failure->first, failure->second);
 }
 
 void CVedErePage::LoadSiteList() {
@@ -266,6 +291,9 @@ intptr_t CVedErePage::WindowProc(const CPageMessage& msg) {
         case kSitePopRowClicked:
             OnRowClicked(static_cast<int>(msg.lParam));
             break;
+        case kSitePopSaveFailed:
+            ReportSaveFailure();
+            break;
         default:
             break;
         }
@@ -344,21 +372,22 @@ void CVedErePage::OnMenu() {
 
 void CVedErePage::OnDelete() {
     const int row = CurrentRow();
-    if (row >= 0) {
+    if (row >= 0)
         m_rows.Erase(static_cast<size_t>(row));
+    SaveSiteList();
+    if (row >= 0) {
         m_list->DeleteItem(row);
         // The rows above keep their numbers.
         Renumber(row);
     }
-    SaveSiteList();
 }
 
 void CVedErePage::OnClearAll() {
     if (AfxMessageBox(kClearAllQuestion, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
     m_rows.Clear();
-    m_list->DeleteAllItems();
     SaveSiteList();
+    m_list->DeleteAllItems();
 }
 
 void CVedErePage::OnCheckAgain() {
@@ -369,6 +398,7 @@ void CVedErePage::SortSites(int nMode) {
     if (!m_list)
         return;
     m_rows.Sort(nMode);
+    SaveSiteList();
     // Texts move between rows; the numbers and the selected places stay.
     const std::vector<CSiteRow>& rows = m_rows.Rows();
     std::vector<std::string> texts(rows.size());
@@ -380,7 +410,6 @@ void CVedErePage::SortSites(int nMode) {
     column(&CSiteRow::rank, 1);
     column(&CSiteRow::site, 2);
     column(&CSiteRow::links, 3);
-    SaveSiteList();
 }
 
 void CVedErePage::OnCopySelection() {

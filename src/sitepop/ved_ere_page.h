@@ -8,6 +8,7 @@
 // rows. The list is read from "zedizova.psy" when the tab is first shown and rewritten after
 // every change. The rows live in the page's own model (CSiteRows), which the list control
 // mirrors and the file is written from.
+#include "common/background_write.h"
 #include "controls/striped_list.h"
 #include "net/lookup_job.h"
 #include "platform/property_page.h"
@@ -56,8 +57,12 @@ public:
     // Adds the site's row or, unless bKeepExisting, updates the row of the same site (ignoring
     // case); selects it and saves the list.
     void AddOrUpdateSite(const std::string& strSite, int nRank, int nLinks, bool bKeepExisting);
+    // Hands the list's bytes to the page's writer: the file is replaced on its thread while
+    // the window shows the change. A failure is reported on this thread.
     void SaveSiteList();
     void LoadSiteList();
+    // Waits until the list is on disk, and reports a failed save now.
+    void FlushSave();
 
     // For tests and the main window.
     CStripedList* List() const { return m_list; }
@@ -92,6 +97,7 @@ private:
     void SetRowTexts(int nRow, const CSiteRow& row);
     // Column 0 of the rows from nFrom on.
     void Renumber(int nFrom);
+    void ReportSaveFailure();
 
     std::shared_ptr<CLookupJob> m_pJob;
     QFont m_pageFont;
@@ -102,4 +108,6 @@ private:
     CStatusText m_statusLine; // shows the lookup's progress texts
     // The file was there but could not be read: it is never replaced in this run.
     bool m_bKeepFile = false;
+    // Made with the window; one write at a time, the newest list last.
+    std::unique_ptr<CBackgroundWrite> m_saver;
 };

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -125,7 +127,11 @@ struct SitePop : ::testing::Test {
                            list->GetItemText(i, 2), list->GetItemText(i, 3)});
         return out;
     }
-    std::string FileBytes() { return folder.ReadFile(kSiteListFileName); }
+    // What the page has written: its writer finishes first.
+    std::string FileBytes() {
+        page->FlushSave();
+        return folder.ReadFile(kSiteListFileName);
+    }
     void Seed(const std::vector<CSiteRow>& rows) {
         folder.WriteFile(kSiteListFileName, SiteListBytes(rows));
     }
@@ -174,6 +180,7 @@ TEST_F(SitePop, TemplateControls) {
     EXPECT_EQ(list->GetColumnWidth(2), list->GetClientWidth() - 190);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     // No file is written until the list changes.
+    page->FlushSave();
     EXPECT_FALSE(folder.Exists(kSiteListFileName));
 }
 
@@ -293,6 +300,7 @@ TEST_F(SitePop, AbortShowsTheHintAndTheLateReplyChangesNothing) {
     ProcessEvents();
     EXPECT_TRUE(page->m_sent.empty());
     EXPECT_EQ(page->List()->GetItemCount(), 0);
+    page->FlushSave();
     EXPECT_FALSE(folder.Exists(kSiteListFileName));
     EXPECT_EQ(page->GetDlgItemText(1010), kSitePopHint);
 }
@@ -594,6 +602,7 @@ TEST_F(SitePop, LoadsTheSavedListAndRecoversFromDamage) {
         Open();
         EXPECT_EQ(prompter.m_messages.size(), 1u);
         EXPECT_EQ(Shown().size(), 0u);
+        page->FlushSave();
         EXPECT_FALSE(folder.Exists(kSiteListFileName));
         sheet.reset();
     }
@@ -613,4 +622,32 @@ TEST_F(SitePop, AFullListTakesNoNewSiteSoTheFileNeverLosesRows) {
     Type("LAST.com");
     Button(1023)->click();
     EXPECT_TRUE(page->List()->IsItemSelected(static_cast<int>(kMaxSiteRows) - 1));
+}
+
+// The list is saved on the page's writer thread: a failed save is told from the event loop,
+// once for the file however many saves fail, and the last change is on disk when the window
+// goes without anyone waiting for it.
+TEST_F(SitePop, ASaveMadeAwayFromTheWindowIsStillReportedAndTheLastOneKept) {
+    Open();
+    // Something that is no file stands where the list goes: every save of it fails.
+    ASSERT_TRUE(std::filesystem::create_directory(folder.PathOf(kSiteListFileName)));
+    Type("a.com");
+    Button(1023)->click();
+    Type("b.com");
+    Button(1023)->click();
+    EXPECT_EQ(Shown().size(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return !prompter.m_messages.empty(); }));
+    ProcessEvents();
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_NE(prompter.m_messages[0].find(kSiteListFileName), std::string::npos)
+        << prompter.m_messages[0];
+    page->FlushSave();
+    EXPECT_EQ(prompter.m_messages.size(), 1u);
+
+    std::filesystem::remove(folder.PathOf(kSiteListFileName));
+    Type("c.com");
+    Button(1023)->click();
+    sheet.reset();
+    EXPECT_EQ(folder.ReadFile(kSiteListFileName),
+              SiteListBytes({{"a.com", "0", "0"}, {"b.com", "0", "0"}, {"c.com", "0", "0"}}));
 }
