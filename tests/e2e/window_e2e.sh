@@ -26,6 +26,11 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
+  # The program's windows as the display has them, and where the keyboard is.
+  for w in $(xdotool search --name '.' 2>/dev/null); do
+    echo "window $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" 2>/dev/null | grep -o 'Map State: [A-Za-z]*')"
+  done | grep -i -e lexoria -e kwtool
+  echo "focus: $(xdotool getwindowfocus 2>/dev/null)"
   # What the last program run said, for the cause.
   for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -c 4000 "$log"; }; done
   exit 1
