@@ -71,14 +71,12 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return CKeywordToolApp::RunHeadless(*cmd.command);
     }
+    CDisplayCheck display;
+    if (!display.Available())
+        return 2;
     // Reading the font configuration is the longest single step before the window can be laid
     // out; it runs while the toolkit connects to the display, and the toolkit finds it read.
     std::thread fonts([] { FcInit(); });
-    CDisplayCheck display;
-    if (!display.Available()) {
-        fonts.join();
-        return 2;
-    }
     QApplication app(argc, argv);
     fonts.join();
     // Joined before the toolkit goes.
