@@ -2,6 +2,7 @@
 # End-to-end run of the real window: tray hide and show, settings file, renamed executable,
 # and a screenshot of the window when LEXORIA_SCREENSHOT names a file.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/xsearch.sh"
 exe="$1"
 for tool in Xvfb xdotool trayer xwininfo python3 ss; do
   command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
@@ -27,7 +28,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   # The program's windows as the display has them, and where the keyboard is.
-  for w in $(xdotool search --name '.' 2>/dev/null); do
+  for w in $(xsearch --name '.' 2>/dev/null); do
     echo "window $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" 2>/dev/null | grep -o 'Map State: [A-Za-z]*')"
   done | grep -i -e lexoria -e kwtool
   echo "focus: $(xdotool getwindowfocus 2>/dev/null)"
@@ -89,8 +90,7 @@ focus_window() {
   xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2))
 }
 
-visible_window() { xdotool search --onlyvisible --name '^Lexoria' 2>/dev/null | head -n 1; }
-any_window() { xdotool search --name '^Lexoria' 2>/dev/null | head -n 1; }
+any_window() { xsearch --name '^Lexoria' | head -n 1 | grep .; }
 
 # The tray icon is the program's window embedded in trayer's panel.
 tray_icon() {
@@ -102,12 +102,11 @@ tray_icon() {
   return 1
 }
 no_tray_icon() { ! tray_icon; }
-no_visible_window() { [ -z "$(visible_window)" ]; }
 
 start_program lexoria
 wait_for 20 visible_window || fail "window did not appear: $(cat "$work/lexoria.log")"
 win=$(visible_window)
-wait_for 20 xdotool search --class trayer || fail "trayer did not start: $(cat "$work/trayer.log")"
+wait_for 20 xsearch --class trayer || fail "trayer did not start: $(cat "$work/trayer.log")"
 [ -n "${LEXORIA_SCREENSHOT:-}" ] && import -window "$win" "$LEXORIA_SCREENSHOT"
 
 conf="$XDG_CONFIG_HOME/Fennimore/lexoria.conf"
@@ -130,8 +129,8 @@ icon=$(tray_icon)
 
 # The icon's menu: "&Show..." brings the window back and removes the icon.
 eval "$(xdotool getwindowgeometry --shell "$icon")"
-before=$(xdotool search --onlyvisible --class lexoria 2>/dev/null | wc -l)
-menu_open() { [ "$(xdotool search --onlyvisible --class lexoria 2>/dev/null | wc -l)" -gt "$before" ]; }
+before=$(xsearch --onlyvisible --class lexoria 2>/dev/null | wc -l)
+menu_open() { [ "$(xsearch --onlyvisible --class lexoria 2>/dev/null | wc -l)" -gt "$before" ]; }
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
 wait_for 5 menu_open || fail "the icon's menu did not open"
 xdotool key s
@@ -157,14 +156,14 @@ win=$(visible_window)
 # "&Wipe Cache" is up, "&Tray" before it has been handled.
 focus_window "$win"
 xdotool key ctrl+Tab
-titled() { xdotool search --onlyvisible --name '^Lexoria \[' | grep -q .; }
+titled() { xsearch --onlyvisible --name '^Lexoria \[' | grep -q .; }
 wait_for 10 titled || fail "the Overture tab did not name the partner in the title"
 kill "$trayer_pid"
-no_trayer() { ! xdotool search --class trayer; }
+no_trayer() { ! xsearch --class trayer; }
 wait_for 10 no_trayer || fail "trayer did not end"
 focus_window "$win"
 xdotool key alt+t alt+w
-wipe_box() { xdotool search --onlyvisible --name '^Lexoria$' | head -n 1 | grep .; }
+wipe_box() { xsearch --onlyvisible --name '^Lexoria$' | head -n 1 | grep .; }
 wait_for 10 wipe_box || fail "no box for &Wipe Cache"
 wait_for 5 titled || fail "window unreachable after &Tray without a tray host"
 focus_window "$(wipe_box)"
@@ -214,7 +213,7 @@ start_program lexoria
 wait_for 20 visible_window || fail "window did not appear for the password run"
 win=$(visible_window)
 focus_window "$win"
-prompt_open() { xdotool search --onlyvisible --name '^Enter Network Password$' | grep -q .; }
+prompt_open() { xsearch --onlyvisible --name '^Enter Network Password$' | grep -q .; }
 xdotool key Return
 wait_for 10 prompt_open || fail "no password prompt for a 401 reply"
 kill -TERM "$app_pid"
@@ -236,7 +235,7 @@ wait "$app_pid"; rc=$?
 
 # "Minimize" on: the window hides right after it is first shown, the icon is there.
 start_trayer
-wait_for 20 xdotool search --class trayer || fail "trayer did not start again"
+wait_for 20 xsearch --class trayer || fail "trayer did not start again"
 printf '[Settings]\nFirst%%20Time=0\nMinimize=1\n' > "$conf"
 start_program lexoria
 wait_for 20 tray_icon || fail "no tray icon with Minimize on"

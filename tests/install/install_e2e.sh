@@ -3,6 +3,7 @@
 # --version without a display, the data in the XDG data folder when the program's own folder is
 # read-only, one running copy per data folder, the theme icon on the window.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/xsearch.sh"
 build="$1"
 id="$2"
 for tool in cmake Xvfb xdotool trayer xwininfo xprop desktop-file-validate appstreamcli file; do
@@ -118,8 +119,6 @@ start_program() { # log name, extra arguments
   app_pid=$!
   pids+=($app_pid)
 }
-visible_window() { xdotool search --onlyvisible --name '^Lexoria' 2>/dev/null | head -n 1; }
-no_visible_window() { [ -z "$(visible_window)" ]; }
 focus_window() {
   xdotool windowfocus --sync "$1" 2>/dev/null
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -162,7 +161,7 @@ wait_for 10 has_words 'importantkeyword\r\n' || fail "pad word not saved in $wor
 [ -e "$prefix/bin/mywords.txt" ] && fail "a data file was written beside the program"
 
 # A second start brings the running window back (from the tray) and ends with status 0.
-wait_for 20 xdotool search --class trayer || fail "trayer did not start"
+wait_for 20 xsearch --class trayer || fail "trayer did not start"
 focus_window "$win"
 xdotool key alt+t
 wait_for 10 no_visible_window || fail "&Tray did not hide the window"
@@ -174,7 +173,7 @@ wait "$second_pid"; rc=$?
 [ "$rc" -eq 0 ] || fail "second start ended with status $rc: $(cat "$work/second.log")"
 wait_for 10 visible_window || fail "second start did not bring the first window back"
 kill -0 "$first_pid" || fail "the first copy ended"
-[ "$(xdotool search --onlyvisible --name '^Lexoria' | wc -l)" -eq 1 ] || fail "a second window was opened"
+[ "$(xsearch --onlyvisible --name '^Lexoria' | wc -l)" -eq 1 ] || fail "a second window was opened"
 
 focus_window "$(visible_window)"
 xdotool key alt+q
