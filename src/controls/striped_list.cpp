@@ -1,5 +1,7 @@
 #include "controls/striped_list.h"
 
+#include "controls/steady_scroll_bar.h"
+
 #include "platform/page_link.h"
 #include "platform/property_page.h"
 #include "platform/property_sheet.h"
@@ -196,6 +198,7 @@ CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
     header()->setSectionsClickable(!(style & kNoSortHeader));
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header(), &QHeaderView::sectionClicked, this, &CStripedList::OnHeaderClicked);
+    setVerticalScrollBar(new CSteadyScrollBar(Qt::Vertical));
     if (QWidget* holder = verticalScrollBar()->parentWidget(); holder && holder != this)
         holder->installEventFilter(this);
 }
@@ -367,9 +370,8 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
     painter->setPen(textColour);
     const QFontMetrics fm(font());
     const int offset = 2 * fm.horizontalAdvance(QLatin1Char(' '));
-    const auto draw = [&](const QRect& r, Qt::Alignment align, const QString& s) {
-        painter->drawText(r, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine),
-                          fm.elidedText(s, Qt::ElideRight, std::max(0, r.width())));
+    const auto draw = [&](const QRect& r, Qt::Alignment align, const std::string& s) {
+        m_cellText.Draw(*painter, r, align, s);
     };
 
     const int columns = GetColumnCount();
@@ -382,7 +384,7 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
             continue;
         painter->setClipRect(col == 0 ? cell : bounds);
         if (col == 0) {
-            draw(cell.adjusted(offset / 2, 0, -offset, 0), Qt::AlignLeft, FromLocal(text));
+            draw(cell.adjusted(offset / 2, 0, -offset, 0), Qt::AlignLeft, text);
             continue;
         }
         QRect r = cell.adjusted(offset, 0, -offset, 0);
@@ -390,17 +392,16 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
         if (m_equal(text, kAvailable))
             painter->setPen(kRed);
         if (m_equal(text, kTakenDnsError)) {
-            const QString head = QStringLiteral("Taken [DNS: ");
-            const QString mid = QStringLiteral("Error");
+            static const std::string head = "Taken [DNS: ", mid = "Error", tail = "]";
             draw(r, align, head);
             painter->setPen(kRed);
-            r.setLeft(r.left() + fm.horizontalAdvance(head));
+            r.setLeft(r.left() + fm.horizontalAdvance(QString::fromLatin1(head)));
             draw(r, align, mid);
             painter->setPen(textColour);
-            r.setLeft(r.left() + fm.horizontalAdvance(mid));
-            draw(r, align, QStringLiteral("]"));
+            r.setLeft(r.left() + fm.horizontalAdvance(QString::fromLatin1(mid)));
+            draw(r, align, tail);
         } else {
-            draw(r, align, FromLocal(text));
+            draw(r, align, text);
         }
         painter->setPen(textColour);
     }

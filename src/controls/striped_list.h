@@ -13,6 +13,7 @@
 // posts command 1001, a right press opens the host's popup (greyed by row count and
 // m_nCurItem) whose commands go to the sheet, and a heading click calls SortSites(column - 1).
 // With no host, or another page in front, a right press does nothing at all.
+#include "controls/cell_text.h"
 #include "platform/menu.h"
 
 #include <QFont>
@@ -140,4 +141,5 @@ private:
     QPointer<QMenu> m_popup;
     unsigned m_style;
     unsigned m_exStyle = 0;
+    CCellText m_cellText; // the shaped texts of the rows drawn lately
 };
