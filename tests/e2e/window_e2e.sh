@@ -69,6 +69,10 @@ cp "$exe" "$work/program/lexoria"
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+# No session bus, and an address that says so: with none set, the accessibility bridge has the
+# D-Bus library fork a launcher beside the running threads, and such a child can hang for good
+# in a sanitizer build's allocator, holding the start-up with it.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 
 start_trayer() {
   trayer --edge top --align right --widthtype pixel --width 200 --height 32 >>"$work/trayer.log" 2>&1 &

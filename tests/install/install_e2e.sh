@@ -80,8 +80,12 @@ else
   chmod -R a-w "$prefix"
   as_user=()
 fi
+# No session bus, and an address that says so: with none set, the accessibility bridge has the
+# D-Bus library fork a launcher beside the running threads, and such a child can hang for good
+# in a sanitizer build's allocator, holding the start-up with it.
 user_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$work/run"
-          LC_ALL=C.UTF-8 XDG_DATA_DIRS="$share:/usr/share")
+          LC_ALL=C.UTF-8 XDG_DATA_DIRS="$share:/usr/share"
+          DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus")
 # A sanitizer build reads its suppressions as that user too: give it a copy it can read.
 if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
   cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
