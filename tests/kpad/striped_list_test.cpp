@@ -297,6 +297,7 @@ struct PaintCounter : QObject {
 };
 
 TEST_F(ListFixture, AddingARowRepaintsTheChangedScrollBarOnlyAndLeavesNothingStale) {
+    QWidget* headings = list->header()->viewport();
     Words words;
     for (int i = 0; i < 40; ++i)
         words.push_back("w" + std::to_string(i));
@@ -333,10 +334,18 @@ TEST_F(ListFixture, AddingARowRepaintsTheChangedScrollBarOnlyAndLeavesNothingSta
         EXPECT_TRUE(onScreenIsFresh(hbar));
         EXPECT_TRUE(onScreenIsFresh(vbar));
         EXPECT_TRUE(onScreenIsFresh(list->viewport()));
+        EXPECT_TRUE(onScreenIsFresh(headings));
     }
-    // A bar that does change is still drawn anew.
+    // A bar that does change is still drawn anew, and so are headings that change.
     hbar->setValue(hbar->maximum());
     EXPECT_TRUE(onScreenIsFresh(hbar));
+    EXPECT_TRUE(onScreenIsFresh(list->viewport()));
+    EXPECT_TRUE(onScreenIsFresh(headings));
+    list->SetColumnWidth(0, 90);
+    EXPECT_TRUE(onScreenIsFresh(headings));
+    list->InsertColumn(2, "More", CStripedList::kLeft, 50);
+    EXPECT_EQ(list->header()->count(), 3);
+    EXPECT_TRUE(onScreenIsFresh(headings));
     EXPECT_TRUE(onScreenIsFresh(list->viewport()));
 }
 
