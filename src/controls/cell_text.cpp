@@ -98,25 +98,23 @@ void CCellText::Draw(QPainter& painter, const QRect& r, Qt::Alignment align,
     }
     if (line->bEmpty)
         return;
+    // The painter places a box of the natural width for the clip test and the line by its
+    // advance.
     const Qt::Alignment h = align & Qt::AlignHorizontal_Mask;
+    const auto left = [&](double width) {
+        return (h & Qt::AlignRight)     ? r.width() - width
+               : (h & Qt::AlignHCenter) ? (r.width() - width) / 2
+                                        : 0.0;
+    };
     const double yoff = (r.height() - line->height) / 2;
-    double xoff = 0;
-    if (h & Qt::AlignRight)
-        xoff = r.width() - line->natural;
-    else if (h & Qt::AlignHCenter)
-        xoff = (r.width() - line->natural) / 2;
     // Clipped to the rectangle only where the text would pass it, as the painter does.
-    const bool clip =
-        !QRectF(r).contains(QRectF(r.x() + xoff, r.y() + yoff, line->natural, line->height));
+    const bool clip = !QRectF(r).contains(
+        QRectF(r.x() + left(line->natural), r.y() + yoff, line->natural, line->height));
     if (clip) {
         painter.save();
         painter.setClipRect(r, Qt::IntersectClip);
     }
-    xoff = 0;
-    if (h & Qt::AlignRight)
-        xoff = r.width() - line->advance;
-    else if (h & Qt::AlignHCenter)
-        xoff = (r.width() - line->advance) / 2;
+    const double xoff = left(line->advance);
     line->layout.lineAt(0).draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
     if (clip)
         painter.restore();
