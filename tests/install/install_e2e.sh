@@ -86,12 +86,17 @@ fi
 user_env=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$work/run"
           LC_ALL=C.UTF-8 XDG_DATA_DIRS="$share:/usr/share"
           DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus")
-# A sanitizer build reads its suppressions as that user too: give it a copy it can read.
-if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
-  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
-  chmod 644 "$work/lsan.supp"
-  user_env+=(LSAN_OPTIONS="${LSAN_OPTIONS//${BASH_REMATCH[1]}/$work/lsan.supp}")
-fi
+# A sanitizer build reads its suppressions as that user too, and the source tree may be private
+# to its owner: give it copies it can read.
+for var in LSAN_OPTIONS TSAN_OPTIONS; do
+  options="${!var:-}"
+  if [[ "$options" =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+    copy="$work/${var%_OPTIONS}.supp"
+    cp "${BASH_REMATCH[1]}" "$copy"
+    chmod 644 "$copy"
+    user_env+=("$var=${options//${BASH_REMATCH[1]}/$copy}")
+  fi
+done
 lexoria=("${as_user[@]}" "${user_env[@]}" "$prefix/bin/lexoria")
 "${as_user[@]}" test -w "$prefix/bin" && fail "the prefix is writable for the test user"
 
