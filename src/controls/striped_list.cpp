@@ -18,6 +18,8 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace {
 
@@ -26,6 +28,8 @@ const QColor kOddRow(220, 240, 255);
 const QColor kRed(255, 0, 0);
 constexpr const char* kAvailable = "*available*";
 constexpr const char* kTakenDnsError = "taken [dns: error]";
+
+constexpr int kNoRow = std::numeric_limits<int>::max();
 
 // The posted message and command of the host page.
 constexpr intptr_t kRowClicked = 2;
@@ -164,6 +168,28 @@ private:
     std::vector<int> m_formats;
 };
 
+// The tree view lays its headings out again after every layout of its rows, which repaints them
+// all though none changed; while only rows changed, the list lets them be.
+class CStripedHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+    bool m_bRowsOnly = false;
+    void doItemsLayout() override {
+        if (m_bRowsOnly && model() && count() == model()->columnCount(rootIndex()))
+            return;
+        QHeaderView::doItemsLayout();
+    }
+
+protected:
+    // The headings share the rows' selection; a selected row spans every column, so each new
+    // selection repainted every heading, though headings that are not highlighted show none.
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override {
+        if (highlightSections())
+            QHeaderView::selectionChanged(selected, deselected);
+    }
+};
+
 // Rows are drawn whole by the list (drawRow); the delegate only sizes them for the font.
 class CStripedDelegate : public QStyledItemDelegate {
 public:
@@ -172,7 +198,9 @@ public:
 };
 
 CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
-    : QTreeView(parent), m_model(new CStripedListModel(this)), m_equal(equal), m_style(style) {
+    : QTreeView(parent), m_header(new CStripedHeader(Qt::Horizontal, this)),
+      m_model(new CStripedListModel(this)), m_equal(equal), m_style(style),
+      m_nRowsChangedFrom(kNoRow) {
     m_font = QFont(QStringLiteral("Arial"));
     m_font.setPixelSize(14);
     m_font.setWeight(QFont::Bold);
@@ -180,7 +208,15 @@ CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
     m_font.setUnderline(false);
     m_font.setStrikeOut(false);
 
+    setHeader(m_header);
     setModel(m_model);
+    // Changes that move more than rows: the next layout repaints everything, as the view does.
+    const auto repaintAll = [this] { m_bRepaintAll = true; };
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, repaintAll);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, repaintAll);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, repaintAll);
+    connect(m_model, &QAbstractItemModel::columnsMoved, this, repaintAll);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, repaintAll);
     setItemDelegate(new CStripedDelegate(this));
     setRootIsDecorated(false);
     setIndentation(0);
@@ -425,6 +461,89 @@ void CStripedList::drawRow(QPainter* painter, const QStyleOptionViewItem& option
     const int left = columnViewportPosition(0);
     const QRect bounds(left, option.rect.top(), std::max(0, right - left), option.rect.height());
     const_cast<CStripedList*>(this)->DrawItem(painter, index.row(), bounds);
+}
+
+void CStripedList::doItemsLayout() {
+    QWidget* vp = viewport();
+    if (m_bInRowLayout) {
+        // Laid out again from inside the layout (a resize on the way): all is repainted after.
+        m_bNestedLayout = true;
+        QTreeView::doItemsLayout();
+        return;
+    }
+    const int from = m_nRowsChangedFrom;
+    const bool rowsOnly =
+        !m_bRepaintAll && from != kNoRow && vp->isVisible() && vp->updatesEnabled();
+    m_nRowsChangedFrom = kNoRow;
+    m_bRepaintAll = false;
+    if (!rowsOnly) {
+        QTreeView::doItemsLayout();
+        return;
+    }
+    // The view repaints its whole viewport after any layout of the rows. When rows alone were
+    // inserted, removed or changed from one row down and nothing scrolled or resized, the rows
+    // above it are drawn as they were: only the rest is repainted. The viewport ignores the
+    // view's own repaint while it lays out.
+    const auto look = [&] {
+        return std::tuple(vp->geometry(), horizontalScrollBar()->value(),
+                          verticalScrollBar()->value(), m_header->length(), m_header->count());
+    };
+    const auto before = look();
+    m_bInRowLayout = true;
+    m_bNestedLayout = false;
+    m_header->m_bRowsOnly = true;
+    vp->setAttribute(Qt::WA_UpdatesDisabled, true);
+    QTreeView::doItemsLayout();
+    vp->setAttribute(Qt::WA_UpdatesDisabled, false);
+    m_header->m_bRowsOnly = false;
+    m_bInRowLayout = false;
+    if (m_bNestedLayout || look() != before) {
+        vp->update();
+        return;
+    }
+    const int rows = GetItemCount();
+    int top = 0;
+    if (from < rows)
+        top = visualRect(m_model->index(from, 0)).top();
+    else if (rows > 0)
+        top = visualRect(m_model->index(rows - 1, 0)).bottom() + 1;
+    top = std::max(0, top);
+    if (top < vp->height())
+        vp->update(0, top, vp->width(), vp->height() - top);
+}
+
+void CStripedList::reset() {
+    m_bRepaintAll = true;
+    QTreeView::reset();
+}
+
+void CStripedList::NoteRowsChanged(int nRow) {
+    m_nRowsChangedFrom = std::min(m_nRowsChangedFrom, std::max(0, nRow));
+}
+
+void CStripedList::rowsInserted(const QModelIndex& parent, int start, int end) {
+    NoteRowsChanged(start);
+    QTreeView::rowsInserted(parent, start, end);
+}
+
+void CStripedList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    NoteRowsChanged(start);
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+// While rows wait for their layout the view leaves a changed text to the repaint after it: that
+// repaint must reach up to the changed row.
+void CStripedList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    if (m_nRowsChangedFrom != kNoRow && topLeft.isValid())
+        NoteRowsChanged(topLeft.row());
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void CStripedList::changeEvent(QEvent* event) {
+    // A font, style or palette of its own: the rows may all look different.
+    m_bRepaintAll = true;
+    QTreeView::changeEvent(event);
 }
 
 void CStripedList::selectionChanged(const QItemSelection& selected,

@@ -26,6 +26,7 @@
 #include <vector>
 
 class CPropertyPage;
+class CStripedHeader;
 class CStripedListModel;
 
 // The right-button popup of a host page and the items that need rows.
@@ -104,6 +105,8 @@ public:
     // Deletes the last row whose column 1 matches word.
     void DeleteWord(const std::string& word);
     virtual void RecalcRowHeight();
+    void doItemsLayout() override;
+    void reset() override;
 
     // Greys the popup's items by the row count and m_nCurItem; the host's own menu button
     // uses the same rule.
@@ -122,6 +125,11 @@ protected:
                  const QModelIndex& index) const override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -134,7 +142,10 @@ private:
     void OnHeaderClicked(int nSection);
     bool Matches(int nItem, const std::string& word) const;
     void KeepHorizontalBarOnTop();
+    // Rows from nRow down may look different at the next layout of the rows.
+    void NoteRowsChanged(int nRow);
 
+    CStripedHeader* m_header;
     CStripedListModel* m_model;
     TextEqual m_equal;
     IStripedListHost* m_host = nullptr;
@@ -142,4 +153,10 @@ private:
     unsigned m_style;
     unsigned m_exStyle = 0;
     CCellText m_cellText; // the shaped texts of the rows drawn lately
+    // What the next layout of the rows has to repaint: only the rows from m_nRowsChangedFrom
+    // down while rows alone were inserted, removed or changed, else everything.
+    int m_nRowsChangedFrom;
+    bool m_bRepaintAll = true;
+    bool m_bInRowLayout = false;
+    bool m_bNestedLayout = false;
 };

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -347,6 +349,131 @@ TEST_F(ListFixture, AddingARowRepaintsTheChangedScrollBarOnlyAndLeavesNothingSta
     EXPECT_EQ(list->header()->count(), 3);
     EXPECT_TRUE(onScreenIsFresh(headings));
     EXPECT_TRUE(onScreenIsFresh(list->viewport()));
+}
+
+// What a widget was asked to paint, and how often.
+struct PaintRecorder : QObject {
+    int paints = 0;
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// A change of rows repaints from the first changed row down, never the rows above it nor the
+// headings, and what is on screen after it is what a fresh drawing shows.
+TEST_F(ListFixture, RowChangesRepaintFromTheFirstChangedRowDownAndLeaveNothingStale) {
+    QWidget* headings = list->header()->viewport();
+    const auto onScreenIsFresh = [&](QWidget* w) {
+        ProcessEvents();
+        const QPoint at = w->mapTo(window.get(), QPoint(0, 0));
+        const QImage screen =
+            window->screen()
+                ->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        return screen == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    struct Case {
+        const char* name;
+        int scrollTo;           // the row scrolled into view first: -1 the top, -2 the bottom
+        bool repaintsRowsAbove; // it moves, scrolls or restyles the rows shown above its row
+        std::function<void(CStripedList&)> change;
+    };
+    const auto add = [](CStripedList& l, int row) {
+        row = l.InsertItem(row, "new");
+        l.SetItemText(row, 1, "added");
+        return row;
+    };
+    const std::vector<Case> cases = {
+        {"an added row scrolled into view and selected, as the site list adds", -2, false,
+         [&](CStripedList& l) {
+             const int row = add(l, l.GetItemCount());
+             l.EnsureVisible(row);
+             l.SetItemSelected(row, true);
+         }},
+        {"a row added below the shown ones", -1, false,
+         [&](CStripedList& l) { add(l, l.GetItemCount()); }},
+        {"a row inserted among the shown ones", -1, false, [&](CStripedList& l) { add(l, 4); }},
+        {"a row inserted above the shown ones", 30, true, [&](CStripedList& l) { add(l, 0); }},
+        {"a shown row deleted and the rows below renumbered", -1, false,
+         [&](CStripedList& l) {
+             l.DeleteItem(3);
+             for (int r = 3; r < l.GetItemCount(); ++r)
+                 l.SetItemText(r, 0, std::to_string(r + 1));
+         }},
+        {"the last row deleted while the list shows the bottom", -2, true,
+         [&](CStripedList& l) { l.DeleteItem(l.GetItemCount() - 1); }},
+        {"a row above changed before the rows are laid out", -1, true,
+         [&](CStripedList& l) {
+             add(l, 6);
+             l.SetItemText(1, 1, "changed meanwhile");
+         }},
+        {"a row above selected before the rows are laid out", -1, true,
+         [&](CStripedList& l) {
+             l.DeleteItem(6);
+             l.SetItemSelected(1, true);
+         }},
+        {"the current row moved above before the rows are laid out", -1, true,
+         [&](CStripedList& l) {
+             add(l, 6);
+             l.setCurrentIndex(l.model()->index(0, 0));
+         }},
+        {"a new font with an added row", -1, true,
+         [&](CStripedList& l) {
+             QFont f = l.m_font;
+             f.setPixelSize(18);
+             l.setFont(f);
+             add(l, 5);
+         }},
+        {"a wider first column with an added row", -1, true,
+         [&](CStripedList& l) {
+             l.SetColumnWidth(0, 90);
+             add(l, 5);
+         }},
+        {"every row replaced", -1, true,
+         [&](CStripedList& l) {
+             l.SetRows({{"9", "x"}, {"10", "y"}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words words;
+        for (int i = 0; i < 40; ++i)
+            words.push_back("w" + std::to_string(i));
+        Fill(words);
+        list->SetListFont(list->m_font, true);
+        list->SetColumnWidth(0, 60);
+        list->SetItemSelected(2, true);
+        list->setCurrentIndex(list->model()->index(2, 0));
+        Show();
+        if (c.scrollTo == -1)
+            list->scrollToTop();
+        else if (c.scrollTo == -2)
+            list->scrollToBottom();
+        else
+            list->EnsureVisible(c.scrollTo);
+        ASSERT_TRUE(onScreenIsFresh(list->viewport()));
+        const int firstShown = list->HitTest(QPoint(1, 1));
+        const QRect topRow = Cell(firstShown, 0);
+        PaintRecorder rows, heads;
+        list->viewport()->installEventFilter(&rows);
+        headings->installEventFilter(&heads);
+        c.change(*list);
+        ProcessEvents();
+        list->viewport()->removeEventFilter(&rows);
+        headings->removeEventFilter(&heads);
+        EXPECT_TRUE(onScreenIsFresh(list->viewport()));
+        EXPECT_TRUE(onScreenIsFresh(headings));
+        if (!c.repaintsRowsAbove) {
+            EXPECT_FALSE(rows.region.intersects(topRow)) << "the top row was repainted";
+            EXPECT_EQ(heads.paints, 0) << "the headings were repainted";
+        }
+    }
 }
 
 TEST_F(ListFixture, CtrlAndShiftClicksSelectSeveralRows) {
