@@ -5,7 +5,8 @@
 // rewrite of the same file bytes in the same folder (the save alone); and a sort of 60 000 rows by
 // each column. Each Add is followed, untimed, by a delete of the new row, so the size stays. The
 // two sides alternate in one loop, so both see the same disk; the ratio is printed as the counter
-// "add/rewrite".
+// "add/rewrite"; "window_cpu_ms" is the processor time the window thread spent on an Add, which the
+// scheduler's placement of the writer thread does not move.
 #include "common/atomic_file.h"
 #include "sitepop/site_list.h"
 #include "sitepop/ved_ere_page.h"
@@ -20,6 +21,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,22 +73,32 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The calling thread's processor time: what the window thread itself spent, whatever the
+// scheduler made it wait for.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_SiteListAdd(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     CSitePopRig rig(n);
     const std::string reference = rig.folder.PathOf("reference.psy");
     QLineEdit* edit = rig.page->Item<QLineEdit>(IDC_URL);
-    double addSeconds = 0, commandSeconds = 0, rewriteSeconds = 0;
+    double addSeconds = 0, commandSeconds = 0, rewriteSeconds = 0, windowCpuSeconds = 0;
     int k = 0;
     for (auto _ : state) {
         edit->setText(QString::fromStdString("new" + std::to_string(k++) + ".example.org"));
         // The typed site is on screen before the button is pressed: its repaint is no part of
         // the Add.
         ProcessEvents();
+        const double c0 = ThreadSeconds();
         const auto a0 = Clock::now();
         rig.page->OnCommand(IDC_ADD);
         const auto am = Clock::now();
         ProcessEvents();
+        windowCpuSeconds += ThreadSeconds() - c0;
         // Until the change is on disk too: the page's writer replaces the file on its thread
         // while the window repaints.
         rig.page->FlushSave();
@@ -113,6 +125,9 @@ void BM_SiteListAdd(benchmark::State& state) {
     // The command alone (list, model, handing the bytes to the writer), without the window's
     // layout and repaint after it and without waiting for the disk.
     state.counters["command/rewrite"] = benchmark::Counter(commandSeconds / rewriteSeconds);
+    // The window thread's own work for an Add (command, layout, repaint), in processor time.
+    state.counters["window_cpu_ms"] =
+        benchmark::Counter(windowCpuSeconds * 1e3 / static_cast<double>(state.iterations()));
     if (rig.page->List()->GetItemCount() != n)
         state.SkipWithError("the list did not keep its size");
 }
