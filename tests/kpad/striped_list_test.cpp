@@ -88,6 +88,17 @@ struct ListFixture : ::testing::Test {
         return list->viewport()->grab().toImage();
     }
     int Offset() const { return 2 * QFontMetrics(list->font()).horizontalAdvance(' '); }
+    // What is on screen against a fresh drawing of the same widget.
+    bool OnScreenIsFresh(QWidget* w) {
+        ProcessEvents();
+        const QPoint at = w->mapTo(window.get(), QPoint(0, 0));
+        const QImage screen =
+            window->screen()
+                ->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        return screen == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 TEST_F(ListFixture, FontIsBoldArialOfFourteenPixels) {
@@ -309,17 +320,6 @@ TEST_F(ListFixture, AddingARowRepaintsTheChangedScrollBarOnlyAndLeavesNothingSta
     QScrollBar* hbar = list->horizontalScrollBar();
     QScrollBar* vbar = list->verticalScrollBar();
     ASSERT_TRUE(hbar->isVisible() && vbar->isVisible());
-    // What is on screen against a fresh drawing of the same widget.
-    const auto onScreenIsFresh = [&](QWidget* w) {
-        ProcessEvents();
-        const QPoint at = w->mapTo(window.get(), QPoint(0, 0));
-        const QImage screen =
-            window->screen()
-                ->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        return screen == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
     for (int round = 0; round < 3; ++round) {
         PaintCounter h, v;
         hbar->installEventFilter(&h);
@@ -333,22 +333,22 @@ TEST_F(ListFixture, AddingARowRepaintsTheChangedScrollBarOnlyAndLeavesNothingSta
         vbar->removeEventFilter(&v);
         EXPECT_EQ(h.paints, 0) << "round " << round;
         EXPECT_GE(v.paints, 1) << "round " << round;
-        EXPECT_TRUE(onScreenIsFresh(hbar));
-        EXPECT_TRUE(onScreenIsFresh(vbar));
-        EXPECT_TRUE(onScreenIsFresh(list->viewport()));
-        EXPECT_TRUE(onScreenIsFresh(headings));
+        EXPECT_TRUE(OnScreenIsFresh(hbar));
+        EXPECT_TRUE(OnScreenIsFresh(vbar));
+        EXPECT_TRUE(OnScreenIsFresh(list->viewport()));
+        EXPECT_TRUE(OnScreenIsFresh(headings));
     }
     // A bar that does change is still drawn anew, and so are headings that change.
     hbar->setValue(hbar->maximum());
-    EXPECT_TRUE(onScreenIsFresh(hbar));
-    EXPECT_TRUE(onScreenIsFresh(list->viewport()));
-    EXPECT_TRUE(onScreenIsFresh(headings));
+    EXPECT_TRUE(OnScreenIsFresh(hbar));
+    EXPECT_TRUE(OnScreenIsFresh(list->viewport()));
+    EXPECT_TRUE(OnScreenIsFresh(headings));
     list->SetColumnWidth(0, 90);
-    EXPECT_TRUE(onScreenIsFresh(headings));
+    EXPECT_TRUE(OnScreenIsFresh(headings));
     list->InsertColumn(2, "More", CStripedList::kLeft, 50);
     EXPECT_EQ(list->header()->count(), 3);
-    EXPECT_TRUE(onScreenIsFresh(headings));
-    EXPECT_TRUE(onScreenIsFresh(list->viewport()));
+    EXPECT_TRUE(OnScreenIsFresh(headings));
+    EXPECT_TRUE(OnScreenIsFresh(list->viewport()));
 }
 
 // What a widget was asked to paint, and how often.
@@ -368,16 +368,6 @@ struct PaintRecorder : QObject {
 // headings, and what is on screen after it is what a fresh drawing shows.
 TEST_F(ListFixture, RowChangesRepaintFromTheFirstChangedRowDownAndLeaveNothingStale) {
     QWidget* headings = list->header()->viewport();
-    const auto onScreenIsFresh = [&](QWidget* w) {
-        ProcessEvents();
-        const QPoint at = w->mapTo(window.get(), QPoint(0, 0));
-        const QImage screen =
-            window->screen()
-                ->grabWindow(window->winId(), at.x(), at.y(), w->width(), w->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        return screen == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
     struct Case {
         const char* name;
         int scrollTo;           // the row scrolled into view first: -1 the top, -2 the bottom
@@ -457,7 +447,7 @@ TEST_F(ListFixture, RowChangesRepaintFromTheFirstChangedRowDownAndLeaveNothingSt
             list->scrollToBottom();
         else
             list->EnsureVisible(c.scrollTo);
-        ASSERT_TRUE(onScreenIsFresh(list->viewport()));
+        ASSERT_TRUE(OnScreenIsFresh(list->viewport()));
         const int firstShown = list->HitTest(QPoint(1, 1));
         const QRect topRow = Cell(firstShown, 0);
         PaintRecorder rows, heads;
@@ -467,8 +457,8 @@ TEST_F(ListFixture, RowChangesRepaintFromTheFirstChangedRowDownAndLeaveNothingSt
         ProcessEvents();
         list->viewport()->removeEventFilter(&rows);
         headings->removeEventFilter(&heads);
-        EXPECT_TRUE(onScreenIsFresh(list->viewport()));
-        EXPECT_TRUE(onScreenIsFresh(headings));
+        EXPECT_TRUE(OnScreenIsFresh(list->viewport()));
+        EXPECT_TRUE(OnScreenIsFresh(headings));
         if (!c.repaintsRowsAbove) {
             EXPECT_FALSE(rows.region.intersects(topRow)) << "the top row was repainted";
             EXPECT_EQ(heads.paints, 0) << "the headings were repainted";
