@@ -100,9 +100,12 @@ void BM_SiteListAdd(benchmark::State& state) {
         ProcessEvents();
         windowCpuSeconds += ThreadSeconds() - c0;
         // Until the change is on disk too: the page's writer replaces the file on its thread
-        // while the window repaints.
-        rig.page->FlushSave();
+        // while the window repaints. Watched, not slept on: a sleeping wait would add the wake
+        // of this thread, which no user waits for (the window goes back to its events).
+        while (rig.page->SavePending()) {
+        }
         const auto a1 = Clock::now();
+        rig.page->FlushSave();
         commandSeconds += Seconds(am - a0);
         // The save alone: the bytes the page has just written, replaced the same way.
         std::string bytes;

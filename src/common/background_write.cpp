@@ -31,6 +31,11 @@ void CBackgroundWrite::Flush() {
     m_idle.wait(lock, [this] { return !m_pending && !m_bWriting; });
 }
 
+bool CBackgroundWrite::Idle() const {
+    std::lock_guard lock(m_mutex);
+    return !m_pending && !m_bWriting;
+}
+
 std::optional<std::pair<std::string, std::string>> CBackgroundWrite::TakeFailure() {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_failure, std::nullopt);

@@ -8,7 +8,7 @@
 // given). A failed write calls onFailure on the writer's thread; the failure is also kept for
 // TakeFailure(). Flush() waits until every handed-over byte is on disk or has failed; the
 // destructor flushes and ends the thread. Plain C++; Write, Flush and TakeFailure from one
-// thread (the owner's).
+// thread (the owner's); Idle from any.
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -29,6 +29,8 @@ public:
 
     void Write(std::string path, std::string bytes);
     void Flush();
+    // Whether every handed-over byte is on disk or has failed, without waiting.
+    bool Idle() const;
     // The last failure's path and text since the last call, if any.
     std::optional<std::pair<std::string, std::string>> TakeFailure();
 
@@ -37,7 +39,7 @@ private:
 
     WriteFn m_write;
     std::function<void()> m_onFailure;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
     std::optional<std::pair<std::string, std::string>> m_pending; // path, bytes
     std::optional<std::pair<std::string, std::string>> m_failure; // path, problem

@@ -196,6 +196,10 @@ void CVedErePage::FlushSave() {
     ReportSaveFailure();
 }
 
+bool CVedErePage::SavePending() const {
+    return m_saver && !m_saver->Idle();
+}
+
 void CVedErePage::ReportSaveFailure() {
     if (!m_saver)
         return;

@@ -63,6 +63,8 @@ public:
     void LoadSiteList();
     // Waits until the list is on disk, and reports a failed save now.
     void FlushSave();
+    // Whether a save handed to the writer has not ended yet.
+    bool SavePending() const;
 
     // For tests and the main window.
     CStripedList* List() const { return m_list; }

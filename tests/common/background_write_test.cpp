@@ -51,16 +51,20 @@ TEST(BackgroundWrite, TheFileEndsAsTheLastBytesAndWaitingBytesAreReplaced) {
     CRecordingWrite rec;
     rec.bHoldFirst = true;
     CBackgroundWrite writer(rec.Fn());
+    EXPECT_TRUE(writer.Idle());
     writer.Write(path, "one");
     ASSERT_TRUE(WaitUntil([&] { return rec.Written().size() == 1; }));
+    EXPECT_FALSE(writer.Idle()) << "a write runs, though none waits";
     // Handed over while "one" is being written: only the newest is written after it.
     writer.Write(path, "two");
     writer.Write(path, "three");
     writer.Write(path, "four");
     EXPECT_FALSE(folder.Exists("list.psy")) << "the first write has not ended yet";
     rec.firstMayEnd.Open();
-    writer.Flush();
+    // Idle only once the newest bytes are written too, not after the first write.
+    ASSERT_TRUE(WaitUntil([&] { return writer.Idle(); }));
     EXPECT_EQ(folder.ReadFile("list.psy"), "four");
+    writer.Flush();
     EXPECT_EQ(rec.Written(), (std::vector<std::string>{"one", "four"}));
     EXPECT_FALSE(writer.TakeFailure());
 }
