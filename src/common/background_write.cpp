@@ -8,7 +8,7 @@ CBackgroundWrite::CBackgroundWrite(WriteFn write, std::function<void()> onFailur
 CBackgroundWrite::~CBackgroundWrite() {
     {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return !m_pending && !m_bWriting; });
+        m_idle.wait(lock, [this] { return IdleLocked(); });
         m_bStop = true;
     }
     m_wake.notify_all();
@@ -28,11 +28,15 @@ void CBackgroundWrite::Write(std::string path, std::string bytes) {
 
 void CBackgroundWrite::Flush() {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_pending && !m_bWriting; });
+    m_idle.wait(lock, [this] { return IdleLocked(); });
 }
 
 bool CBackgroundWrite::Idle() const {
     std::lock_guard lock(m_mutex);
+    return IdleLocked();
+}
+
+bool CBackgroundWrite::IdleLocked() const {
     return !m_pending && !m_bWriting;
 }
 

@@ -36,6 +36,7 @@ public:
 
 private:
     void Run();
+    bool IdleLocked() const; // with m_mutex held
 
     WriteFn m_write;
     std::function<void()> m_onFailure;
