@@ -2,10 +2,12 @@
 #include "app/sheet.h"
 #include "net/messages.h"
 #include "platform/settings_store.h"
+#include "resources/help_text.h"
 #include "resources/strings.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +17,8 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -216,6 +220,44 @@ TEST_F(SheetTest, HelpTabShowsReadOnlyTextWithItsSections) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(edit->toPlainText(), text);
     EXPECT_TRUE(sheet->isVisible());
+}
+
+// On a first run the help tab is the window's first picture. It is painted with only the blocks
+// that fill its screen laid out; the rest follows at once and changes nothing on screen.
+TEST_F(SheetTest, HelpIsPaintedFromItsFirstScreenAndTheRestFollowsUnseen) {
+    auto sheet = std::make_unique<CSheet>();
+    sheet->show();
+    ASSERT_EQ(sheet->GetActivePage(), &sheet->m_help);
+    auto* edit = sheet->m_help.Item<QTextEdit>(1026);
+    ASSERT_NE(edit, nullptr);
+    QTextDocument* doc = edit->document();
+    ASSERT_FALSE(sheet->m_help.IsTextComplete());
+    qreal laidOutTo = 0;
+    int waiting = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.isVisible()) {
+            EXPECT_EQ(waiting, 0) << "a laid-out block below a waiting one";
+            laidOutTo = doc->documentLayout()->blockBoundingRect(block).bottom();
+        } else {
+            ++waiting;
+            EXPECT_EQ(block.layout()->lineCount(), 0);
+        }
+    }
+    EXPECT_GE(laidOutTo, edit->viewport()->height());
+    EXPECT_GT(waiting, 0);
+
+    const QImage first = edit->viewport()->grab().toImage();
+    ProcessEvents();
+    ASSERT_TRUE(sheet->m_help.IsTextComplete());
+    EXPECT_TRUE(edit->viewport()->grab().toImage() == first) << "the first screen changed";
+    // All of it, as tall as the same text laid out at once.
+    QTextDocument whole;
+    whole.setDefaultFont(doc->defaultFont());
+    whole.setDocumentMargin(doc->documentMargin());
+    whole.setHtml(QString::fromStdString(HelpText()));
+    whole.setPageSize(doc->pageSize());
+    EXPECT_EQ(doc->documentLayout()->documentSize(), whole.documentLayout()->documentSize());
+    EXPECT_EQ(edit->toPlainText(), whole.toPlainText());
 }
 
 // Every tab of the real window hands the keyboard to its first field when it is shown: the
