@@ -23,23 +23,34 @@ bool CInfo::OnInitDialog() {
         m_edit->document()->setDocumentMargin(m_edit->document()->documentMargin() + 10);
     const std::string text = HelpText();
     if (!text.empty())
-        LayOutFirstScreen(FromLocal(text));
+        SetText(FromLocal(text));
     return true;
 }
 
 // Shaping the whole text in every face it uses is most of what the window's first picture
 // would wait for on a first run, when this tab is in front; the toolkit lays a text this short
-// out whole. So only the blocks that fill the first screen are laid out now, and the rest once
-// the page has been painted: the first picture is the same, sooner.
-void CInfo::LayOutFirstScreen(const QString& html) {
+// out whole. So the text goes in unlaid, the blocks that fill the first screen are laid out from
+// the event loop, while the display maps the window, or at the page's first paint if that comes
+// first, and the rest once the page has been painted: the same first picture, sooner.
+void CInfo::SetText(const QString& html) {
     QTextDocument* doc = m_edit->document();
     const QSizeF page = doc->pageSize();
-    // A page of no size is not laid out: the text goes in with every block hidden.
+    // A page of no size is not laid out.
     doc->setPageSize(QSizeF(0, 0));
     m_edit->setHtml(html);
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         block.setVisible(false);
     doc->setPageSize(page);
+    m_eWaiting = EWaiting::FirstScreen;
+    m_edit->viewport()->installEventFilter(this);
+    QMetaObject::invokeMethod(
+        this, [this] { LayOutFirstScreen(); }, Qt::QueuedConnection);
+}
+
+void CInfo::LayOutFirstScreen() {
+    if (m_eWaiting != EWaiting::FirstScreen || !m_edit)
+        return;
+    QTextDocument* doc = m_edit->document();
     const qreal screen = m_edit->viewport()->height();
     QTextBlock block = doc->begin();
     while (block.isValid()) {
@@ -52,17 +63,14 @@ void CInfo::LayOutFirstScreen(const QString& html) {
             break;
         }
     }
+    m_eWaiting = EWaiting::Rest;
     if (!block.isValid())
-        return;
-    m_bRestPending = true;
-    m_edit->viewport()->installEventFilter(this);
+        Done();
 }
 
 void CInfo::LayOutRest() {
-    if (!m_bRestPending || !m_edit)
+    if (m_eWaiting != EWaiting::Rest || !m_edit)
         return;
-    m_bRestPending = false;
-    m_edit->viewport()->removeEventFilter(this);
     QTextDocument* doc = m_edit->document();
     int from = -1;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -74,17 +82,27 @@ void CInfo::LayOutRest() {
     }
     if (from >= 0)
         doc->markContentsDirty(from, doc->characterCount() - from);
+    Done();
+}
+
+void CInfo::Done() {
+    m_eWaiting = EWaiting::Nothing;
+    m_edit->viewport()->removeEventFilter(this);
 }
 
 bool CInfo::eventFilter(QObject* watched, QEvent* event) {
-    if (m_bRestPending && m_edit && watched == m_edit->viewport()) {
-        // After the paint, not in it: the picture on screen is the one already laid out.
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(
-                this, [this] { LayOutRest(); }, Qt::QueuedConnection);
-        // A taller screen than the one laid out would show the gap.
-        else if (event->type() == QEvent::Resize && m_edit->viewport()->height() > m_nLaidOutHeight)
+    if (m_eWaiting != EWaiting::Nothing && m_edit && watched == m_edit->viewport()) {
+        if (event->type() == QEvent::Paint) {
+            LayOutFirstScreen();
+            // After the paint, not in it: the picture on screen is the one already laid out.
+            if (m_eWaiting == EWaiting::Rest)
+                QMetaObject::invokeMethod(
+                    this, [this] { LayOutRest(); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Resize && m_eWaiting == EWaiting::Rest &&
+                   m_edit->viewport()->height() > m_nLaidOutHeight) {
+            // A taller screen than the one laid out would show the gap.
             LayOutRest();
+        }
     }
     return CPropertyPage::eventFilter(watched, event);
 }

@@ -10,18 +10,21 @@ class CInfo : public CPropertyPage {
 public:
     CInfo();
     bool OnInitDialog() override;
-    // Whether the text below the first screen is laid out yet: it comes once the page has been
-    // painted.
-    bool IsTextComplete() const { return !m_bRestPending; }
+    // Whether all of the text is laid out yet: the first screen comes from the event loop or at
+    // the first paint, the rest once the page has been painted.
+    bool IsTextComplete() const { return m_eWaiting == EWaiting::Nothing; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void LayOutFirstScreen(const QString& html);
+    void SetText(const QString& html);
+    void LayOutFirstScreen();
     void LayOutRest();
+    void Done();
 
+    enum class EWaiting { Nothing, FirstScreen, Rest };
     QTextEdit* m_edit = nullptr;
-    bool m_bRestPending = false;
+    EWaiting m_eWaiting = EWaiting::Nothing;
     int m_nLaidOutHeight = 0;
 };

@@ -232,6 +232,10 @@ TEST_F(SheetTest, HelpIsPaintedFromItsFirstScreenAndTheRestFollowsUnseen) {
     ASSERT_NE(edit, nullptr);
     QTextDocument* doc = edit->document();
     ASSERT_FALSE(sheet->m_help.IsTextComplete());
+
+    // The first paint comes before the event loop has run: it lays the first screen out itself.
+    const QImage first = edit->viewport()->grab().toImage();
+    ASSERT_FALSE(sheet->m_help.IsTextComplete());
     qreal laidOutTo = 0;
     int waiting = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -246,7 +250,6 @@ TEST_F(SheetTest, HelpIsPaintedFromItsFirstScreenAndTheRestFollowsUnseen) {
     EXPECT_GE(laidOutTo, edit->viewport()->height());
     EXPECT_GT(waiting, 0);
 
-    const QImage first = edit->viewport()->grab().toImage();
     ProcessEvents();
     ASSERT_TRUE(sheet->m_help.IsTextComplete());
     EXPECT_TRUE(edit->viewport()->grab().toImage() == first) << "the first screen changed";
@@ -258,6 +261,23 @@ TEST_F(SheetTest, HelpIsPaintedFromItsFirstScreenAndTheRestFollowsUnseen) {
     whole.setPageSize(doc->pageSize());
     EXPECT_EQ(doc->documentLayout()->documentSize(), whole.documentLayout()->documentSize());
     EXPECT_EQ(edit->toPlainText(), whole.toPlainText());
+}
+
+// Laid out from the event loop when the window is not painted first, the first screen is the same.
+TEST_F(SheetTest, HelpLaidOutBeforeItsFirstPaintShowsTheSameFirstScreen) {
+    auto sheet = std::make_unique<CSheet>();
+    sheet->show();
+    auto* edit = sheet->m_help.Item<QTextEdit>(1026);
+    ASSERT_NE(edit, nullptr);
+    sheet->hide(); // no paint while the queued layout runs
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(edit->document()->begin().isVisible());
+    ASSERT_FALSE(sheet->m_help.IsTextComplete());
+    sheet->show();
+    const QImage first = edit->viewport()->grab().toImage();
+    ProcessEvents();
+    ASSERT_TRUE(sheet->m_help.IsTextComplete());
+    EXPECT_TRUE(edit->viewport()->grab().toImage() == first) << "the first screen changed";
 }
 
 // Every tab of the real window hands the keyboard to its first field when it is shown: the
