@@ -50,8 +50,12 @@ for ((i = 0; i < runs; i++)); do
 done
 lt=$(cut -d' ' -f1 "$work/lex" | median); lr=$(cut -d' ' -f2 "$work/lex" | median)
 rt=$(cut -d' ' -f1 "$work/ref" | median); rr=$(cut -d' ' -f2 "$work/ref" | median)
-awk -v lt="$lt" -v rt="$rt" -v lr="$lr" -v rr="$rr" -v n="$runs" 'BEGIN {
+# Each run against the reference run just after it: on a shared machine whose speed drifts, the
+# two halves of a pair see the same machine.
+pt=$(paste -d' ' "$work/lex" "$work/ref" | awk '{print $1 / $3}' | median)
+awk -v lt="$lt" -v rt="$rt" -v lr="$lr" -v rr="$rr" -v pt="$pt" -v n="$runs" 'BEGIN {
   printf "runs: %d each, alternating, medians\n", n
   printf "first painted window: lexoria %.1f ms, reference %.1f ms, ratio %.2f (goal <= 1.30)\n", lt, rt, lt / rt
+  printf "                      median of the %d per-pair ratios %.2f\n", n, pt
   printf "RSS at 3 s:           lexoria %.1f MB, reference %.1f MB, ratio %.2f (goal <= 1.30)\n", lr / 1024, rr / 1024, lr / rr
 }'
