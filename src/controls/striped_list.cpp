@@ -195,6 +195,48 @@ class CStripedDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+
+    // The tree view asks for the first row's cells at every layout of its rows, and the style's
+    // answer (a text layout per cell) cost more than the layout of a thousand rows. The answer
+    // follows from the cell's text and alignment, the font and the style, so it is kept per
+    // column until one of them changes.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() < 0)
+            return QStyledItemDelegate::sizeHint(option, index);
+        SizeKey key{option.widget ? option.widget->style() : nullptr,
+                    option.font,
+                    option.fontMetrics.height(),
+                    option.features,
+                    option.decorationSize,
+                    option.rect.width(),
+                    option.direction,
+                    index.data(Qt::DisplayRole).toString(),
+                    index.data(Qt::TextAlignmentRole).toInt()};
+        const auto col = static_cast<size_t>(index.column());
+        if (col >= m_sizes.size())
+            m_sizes.resize(col + 1);
+        auto& [kept, size] = m_sizes[col];
+        if (!size.isValid() || !(kept == key)) {
+            size = QStyledItemDelegate::sizeHint(option, index);
+            kept = std::move(key);
+        }
+        return size;
+    }
+
+private:
+    struct SizeKey {
+        const QStyle* style = nullptr;
+        QFont font;
+        int fontHeight = 0;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QSize decoration;
+        int width = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QString text;
+        int alignment = 0;
+        bool operator==(const SizeKey&) const = default;
+    };
+    mutable std::vector<std::pair<SizeKey, QSize>> m_sizes;
 };
 
 CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
