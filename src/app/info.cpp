@@ -48,7 +48,7 @@ void CInfo::SetText(const QString& html) {
 }
 
 void CInfo::LayOutFirstScreen() {
-    if (m_eWaiting != EWaiting::FirstScreen || !m_edit)
+    if (m_eWaiting != EWaiting::FirstScreen)
         return;
     QTextDocument* doc = m_edit->document();
     const qreal screen = m_edit->viewport()->height();
@@ -69,7 +69,7 @@ void CInfo::LayOutFirstScreen() {
 }
 
 void CInfo::LayOutRest() {
-    if (m_eWaiting != EWaiting::Rest || !m_edit)
+    if (m_eWaiting != EWaiting::Rest)
         return;
     QTextDocument* doc = m_edit->document();
     int from = -1;
@@ -91,7 +91,7 @@ void CInfo::Done() {
 }
 
 bool CInfo::eventFilter(QObject* watched, QEvent* event) {
-    if (m_eWaiting != EWaiting::Nothing && m_edit && watched == m_edit->viewport()) {
+    if (m_eWaiting != EWaiting::Nothing && watched == m_edit->viewport()) {
         if (event->type() == QEvent::Paint) {
             LayOutFirstScreen();
             // After the paint, not in it: the picture on screen is the one already laid out.

@@ -216,7 +216,7 @@ public:
         if (col >= m_sizes.size())
             m_sizes.resize(col + 1);
         auto& [kept, size] = m_sizes[col];
-        if (!size.isValid() || !(kept == key)) {
+        if (!size.isValid() || kept != key) {
             size = QStyledItemDelegate::sizeHint(option, index);
             kept = std::move(key);
         }
