@@ -486,10 +486,16 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
 
     painter->setClipping(false);
     if (hasFocus() && currentIndex().isValid() && currentIndex().row() == nItem) {
-        // A dotted frame, as a focus rectangle is drawn.
-        painter->setPen(QPen(textColour, 1, Qt::DotLine));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(bounds.adjusted(0, 0, -1, -1));
+        // A dotted frame, as a focus rectangle is drawn. The dots are a pattern tied to the row,
+        // not a dashed line: a dashed line's dots shift with the part of the row being
+        // repainted, so a frame drawn in pieces would not match itself.
+        painter->setBrushOrigin(bounds.topLeft());
+        const QBrush dots(textColour, Qt::Dense4Pattern);
+        const QRect& b = bounds;
+        painter->fillRect(QRect(b.left(), b.top(), b.width(), 1), dots);
+        painter->fillRect(QRect(b.left(), b.bottom(), b.width(), 1), dots);
+        painter->fillRect(QRect(b.left(), b.top(), 1, b.height()), dots);
+        painter->fillRect(QRect(b.right(), b.top(), 1, b.height()), dots);
     }
     painter->restore();
 }

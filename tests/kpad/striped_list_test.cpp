@@ -485,6 +485,59 @@ TEST_F(ListFixture, CtrlAndShiftClicksSelectSeveralRows) {
     EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{0}));
 }
 
+// The keys of a desktop list: they move the current row, never a column, and Tab leaves.
+TEST_F(ListFixture, KeysMoveTheCurrentRowAndTabLeavesTheList) {
+    Words words;
+    for (int i = 0; i < 40; ++i)
+        words.push_back("w" + std::to_string(i));
+    Fill(words);
+    list->SetColumnWidth(1, 900); // wider than the list: the columns scroll sideways
+    Show();
+    list->setFocus();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, Cell(2, 0).center());
+    QScrollBar* sideways = list->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    // A page down goes to the row a viewport's height below the current one.
+    const int page = list->indexAt(QPoint(1, Cell(0, 0).top() + list->viewport()->height())).row();
+    ASSERT_GT(page, 5);
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> selected;
+        int current;
+    };
+    const Case cases[] = {
+        {"down", Qt::Key_Down, Qt::NoModifier, {3}, 3},
+        {"shift+down", Qt::Key_Down, Qt::ShiftModifier, {3, 4}, 4},
+        {"up", Qt::Key_Up, Qt::NoModifier, {3}, 3},
+        {"end", Qt::Key_End, Qt::NoModifier, {39}, 39},
+        {"home", Qt::Key_Home, Qt::NoModifier, {0}, 0},
+        {"page down", Qt::Key_PageDown, Qt::NoModifier, {page}, page},
+        {"right", Qt::Key_Right, Qt::NoModifier, {page}, page},
+        {"left", Qt::Key_Left, Qt::NoModifier, {page}, page},
+        // The focus frame moves on, the selection stays.
+        {"ctrl+down", Qt::Key_Down, Qt::ControlModifier, {page}, page + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = sideways->value();
+        QTest::keyClick(list, c.key, c.modifiers);
+        EXPECT_EQ(list->GetSelectedItems(), c.selected);
+        EXPECT_EQ(list->currentIndex().row(), c.current);
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_TRUE(OnScreenIsFresh(list->viewport()));
+        if (c.key == Qt::Key_Right) {
+            EXPECT_GT(sideways->value(), before);
+        } else if (c.key == Qt::Key_Left) {
+            EXPECT_LT(sideways->value(), before);
+        }
+    }
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{page}));
+}
+
 TEST_F(ListFixture, WithoutAHostARightPressOpensNothingAndSelectsNothing) {
     Fill({"a", "b", "c"});
     Show();
@@ -693,6 +746,7 @@ TEST_F(HostFixture, RightPressSelectsTheRowAndItsCommandReachesThePageInFront) {
 
 TEST_F(HostFixture, HeadingClickSortsByTheColumnBeforeIt) {
     Fill(2);
+    List().SetItemSelected(1, true);
     QHeaderView* header = List().header();
     for (int col : {2, 0, 3}) {
         const int x = header->sectionViewportPosition(col) + header->sectionSize(col) / 2;
@@ -700,6 +754,8 @@ TEST_F(HostFixture, HeadingClickSortsByTheColumnBeforeIt) {
                           QPoint(x, header->height() / 2));
     }
     EXPECT_EQ(host.m_log, (Words{"sort 1", "sort -1", "sort 2"}));
+    // A heading is a sort button, not a way to select.
+    EXPECT_EQ(List().GetSelectedItems(), (std::vector<int>{1}));
 }
 
 TEST_F(HostFixture, WhileAnotherPageIsInFrontTheListKeepsToItself) {
