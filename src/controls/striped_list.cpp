@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -168,17 +169,9 @@ private:
     std::vector<int> m_formats;
 };
 
-// The tree view lays its headings out again after every layout of its rows, which repaints them
-// all though none changed; while only rows changed, the list lets them be.
 class CStripedHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
-    bool m_bRowsOnly = false;
-    void doItemsLayout() override {
-        if (m_bRowsOnly && model() && count() == model()->columnCount(rootIndex()))
-            return;
-        QHeaderView::doItemsLayout();
-    }
 
 protected:
     // The headings share the rows' selection; a selected row spans every column, so each new
@@ -190,14 +183,14 @@ protected:
     }
 };
 
-// Rows are drawn whole by the list (drawRow); the delegate only sizes them for the font.
+// Rows are drawn whole by the list (paintEvent); the delegate only sizes them for the font.
 class CStripedDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
 
-    // The tree view asks for the first row's cells at every layout of its rows, and the style's
-    // answer (a text layout per cell) cost more than the layout of a thousand rows. The answer
+    // The list asks for the first row's cells at every layout of its rows, and the style's
+    // answer (a text layout per cell) cost more than the rest of that layout. The answer
     // follows from the cell's text and alignment, the font and the style, so it is kept per
     // column until one of them changes.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -240,7 +233,7 @@ private:
 };
 
 CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
-    : QTreeView(parent), m_header(new CStripedHeader(Qt::Horizontal, this)),
+    : QTableView(parent), m_header(new CStripedHeader(Qt::Horizontal, this)),
       m_model(new CStripedListModel(this)), m_equal(equal), m_style(style),
       m_nRowsChangedFrom(kNoRow) {
     m_font = QFont(QStringLiteral("Arial"));
@@ -250,7 +243,13 @@ CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
     m_font.setUnderline(false);
     m_font.setStrikeOut(false);
 
-    setHeader(m_header);
+    // A flat table, not a tree: a tree view lays every row out again after each insertion or
+    // removal, which at 60 000 rows cost more than the save of the whole list.
+    setHorizontalHeader(m_header);
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
     setModel(m_model);
     // Changes that move more than rows: the next layout repaints everything, as the view does.
     const auto repaintAll = [this] { m_bRepaintAll = true; };
@@ -260,12 +259,13 @@ CStripedList::CStripedList(TextEqual equal, unsigned style, QWidget* parent)
     connect(m_model, &QAbstractItemModel::columnsMoved, this, repaintAll);
     connect(m_model, &QAbstractItemModel::rowsMoved, this, repaintAll);
     setItemDelegate(new CStripedDelegate(this));
-    setRootIsDecorated(false);
-    setIndentation(0);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Tab leaves the list, as it leaves any list of a dialog.
+    setTabKeyNavigation(false);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollMode(ScrollPerPixel);
     setSortingEnabled(false);
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
@@ -380,6 +380,8 @@ std::vector<int> CStripedList::GetSelectedItems() const {
 bool CStripedList::EnsureVisible(int nItem) {
     if (nItem < 0 || nItem >= GetItemCount())
         return false;
+    // The scroll range must include rows inserted since the last layout.
+    executeDelayedItemsLayout();
     scrollTo(m_model->index(nItem, 0), QAbstractItemView::EnsureVisible);
     return true;
 }
@@ -500,15 +502,102 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
     painter->restore();
 }
 
-void CStripedList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                           const QModelIndex& index) const {
-    // The whole row is the list's own drawing.
-    int right = columnViewportPosition(0);
-    for (int col = 0; col < GetColumnCount(); ++col)
-        right += GetColumnWidth(col);
+QRect CStripedList::RowStrip(int nItem) const {
+    return QRect(0, rowViewportPosition(nItem), viewport()->width(), rowHeight(nItem));
+}
+
+void CStripedList::paintEvent(QPaintEvent* event) {
+    const int rows = GetItemCount();
+    if (rows == 0)
+        return;
+    // The whole row is the list's own drawing, top down.
     const int left = columnViewportPosition(0);
-    const QRect bounds(left, option.rect.top(), std::max(0, right - left), option.rect.height());
-    const_cast<CStripedList*>(this)->DrawItem(painter, index.row(), bounds);
+    int width = 0;
+    for (int col = 0; col < GetColumnCount(); ++col)
+        width += GetColumnWidth(col);
+    std::vector<int> shown;
+    for (const QRect& r : event->region()) {
+        const int first = rowAt(r.top());
+        if (first < 0 && r.top() >= 0)
+            continue; // below the last row
+        const int last = rowAt(r.bottom());
+        for (int row = std::max(first, 0); row <= (last < 0 ? rows - 1 : last); ++row)
+            shown.push_back(row);
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    QPainter painter(viewport());
+    for (int row : shown) {
+        const int top = rowViewportPosition(row);
+        DrawItem(&painter, row, QRect(left, top, std::max(0, width), rowHeight(row)));
+    }
+}
+
+QModelIndex CStripedList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    // The keys move between rows only; sideways they scroll the columns.
+    const QModelIndex current = currentIndex();
+    const int rows = GetItemCount();
+    if (rows == 0)
+        return {};
+    const int column = current.isValid() ? current.column() : 0;
+    const auto at = [&](int row) { return m_model->index(std::clamp(row, 0, rows - 1), column); };
+    const int row = current.isValid() ? current.row() : -1;
+    switch (cursorAction) {
+    case MoveHome:
+        return at(0);
+    case MoveEnd:
+        return at(rows - 1);
+    case MovePageDown:
+    case MovePageUp: {
+        if (row < 0)
+            return at(0);
+        // The row a viewport's height away from the current one's top.
+        const int step =
+            cursorAction == MovePageDown ? viewport()->height() : -viewport()->height();
+        const int target = rowAt(rowViewportPosition(row) + step);
+        if (target >= 0)
+            return at(target);
+        return at(cursorAction == MovePageDown ? rows - 1 : 0);
+    }
+    case MoveLeft:
+    case MoveRight: {
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() +
+                      (cursorAction == MoveRight ? bar->singleStep() : -bar->singleStep()));
+        return current;
+    }
+    case MoveNext:
+    case MovePrevious:
+        return current;
+    default:
+        return QTableView::moveCursor(cursorAction, modifiers);
+    }
+}
+
+void CStripedList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // The focus frame spans the row, not the cell.
+    if (!isVisible() || !viewport()->updatesEnabled())
+        return;
+    if (previous.isValid())
+        viewport()->update(RowStrip(previous.row()));
+    if (current.isValid())
+        viewport()->update(RowStrip(current.row()));
+}
+
+void CStripedList::FitRowHeight() {
+    if (GetItemCount() == 0 || !itemDelegate())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int height = 0;
+    for (int col = 0; col < GetColumnCount(); ++col) {
+        option.rect.setWidth(GetColumnWidth(col));
+        height =
+            std::max(height, itemDelegate()->sizeHint(option, m_model->index(0, col)).height());
+    }
+    if (height > 0 && height != verticalHeader()->defaultSectionSize())
+        verticalHeader()->setDefaultSectionSize(height);
 }
 
 void CStripedList::doItemsLayout() {
@@ -516,39 +605,44 @@ void CStripedList::doItemsLayout() {
     if (m_bInRowLayout) {
         // Laid out again from inside the layout (a resize on the way): all is repainted after.
         m_bNestedLayout = true;
-        QTreeView::doItemsLayout();
+        QTableView::doItemsLayout();
         return;
     }
+    FitRowHeight();
     const int from = m_nRowsChangedFrom;
     const bool rowsOnly =
         !m_bRepaintAll && from != kNoRow && vp->isVisible() && vp->updatesEnabled();
     m_nRowsChangedFrom = kNoRow;
     m_bRepaintAll = false;
     if (!rowsOnly) {
-        QTreeView::doItemsLayout();
+        QTableView::doItemsLayout();
         return;
     }
     // The view repaints its whole viewport after any layout of the rows. When rows alone were
-    // inserted, removed or changed from one row down and nothing scrolled or resized, the rows
-    // above it are drawn as they were: only the rest is repainted. The viewport ignores the
-    // view's own repaint while it lays out.
+    // inserted, removed or changed from one row down and nothing else moved, the rows above it
+    // are drawn as they were: only the rest is repainted. The viewport ignores the view's own
+    // repaint while it lays out.
     const auto look = [&] {
         return std::tuple(vp->geometry(), horizontalScrollBar()->value(),
-                          verticalScrollBar()->value(), m_header->length(), m_header->count());
+                          verticalScrollBar()->value(), m_header->length(), m_header->count(),
+                          m_header->offset());
     };
     const auto before = look();
+    const int offset = verticalHeader()->offset();
     m_bInRowLayout = true;
     m_bNestedLayout = false;
-    m_header->m_bRowsOnly = true;
     vp->setAttribute(Qt::WA_UpdatesDisabled, true);
-    QTreeView::doItemsLayout();
+    QTableView::doItemsLayout();
     vp->setAttribute(Qt::WA_UpdatesDisabled, false);
-    m_header->m_bRowsOnly = false;
     m_bInRowLayout = false;
     if (m_bNestedLayout || look() != before) {
         vp->update();
         return;
     }
+    // Shown at the bottom, the rows stay flush with it: a row added or removed there moves the
+    // rows above it by a row's height, which the pixels already drawn can follow.
+    if (const int shift = offset - verticalHeader()->offset(); shift != 0)
+        vp->scroll(0, shift);
     const int rows = GetItemCount();
     int top = 0;
     if (from < rows)
@@ -562,7 +656,7 @@ void CStripedList::doItemsLayout() {
 
 void CStripedList::reset() {
     m_bRepaintAll = true;
-    QTreeView::reset();
+    QTableView::reset();
 }
 
 void CStripedList::NoteRowsChanged(int nRow) {
@@ -571,12 +665,12 @@ void CStripedList::NoteRowsChanged(int nRow) {
 
 void CStripedList::rowsInserted(const QModelIndex& parent, int start, int end) {
     NoteRowsChanged(start);
-    QTreeView::rowsInserted(parent, start, end);
+    QTableView::rowsInserted(parent, start, end);
 }
 
 void CStripedList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     NoteRowsChanged(start);
-    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 // While rows wait for their layout the view leaves a changed text to the repaint after it: that
@@ -585,18 +679,21 @@ void CStripedList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
                                const QList<int>& roles) {
     if (m_nRowsChangedFrom != kNoRow && topLeft.isValid())
         NoteRowsChanged(topLeft.row());
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    // The first row's texts decide every row's height.
+    if (topLeft.isValid() && topLeft.row() == 0)
+        FitRowHeight();
+    QTableView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void CStripedList::changeEvent(QEvent* event) {
     // A font, style or palette of its own: the rows may all look different.
     m_bRepaintAll = true;
-    QTreeView::changeEvent(event);
+    QTableView::changeEvent(event);
 }
 
 void CStripedList::selectionChanged(const QItemSelection& selected,
                                     const QItemSelection& deselected) {
-    QTreeView::selectionChanged(selected, deselected);
+    QTableView::selectionChanged(selected, deselected);
     // A newly selected row is drawn highlighted next, top row first: the list may not be on
     // screen, so follow the selection as well as the drawing.
     int last = -1;
@@ -609,7 +706,7 @@ void CStripedList::selectionChanged(const QItemSelection& selected,
 bool CStripedList::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ZOrderChange && watched == verticalScrollBar()->parentWidget())
         KeepHorizontalBarOnTop();
-    return QTreeView::eventFilter(watched, event);
+    return QTableView::eventFilter(watched, event);
 }
 
 void CStripedList::KeepHorizontalBarOnTop() {
@@ -646,7 +743,7 @@ void CStripedList::mousePressEvent(QMouseEvent* event) {
             event->accept();
             return;
         }
-        QTreeView::mousePressEvent(event);
+        QTableView::mousePressEvent(event);
         // Outside any row there is no row for the row commands to act on: as a desktop list
         // does, the press there deselects every row.
         if (HitTest(event->position().toPoint()) < 0) {
@@ -658,11 +755,11 @@ void CStripedList::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::LeftButton && host) {
         const int row = HitTest(event->position().toPoint());
-        QTreeView::mousePressEvent(event);
+        QTableView::mousePressEvent(event);
         host->PostMessage(CPageMessage{WM_USER, kRowClicked, row, {}});
         return;
     }
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void CStripedList::mouseReleaseEvent(QMouseEvent* event) {
@@ -670,7 +767,7 @@ void CStripedList::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
 }
 
 void CStripedList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -681,12 +778,12 @@ void CStripedList::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::LeftButton && host) {
         const int row = HitTest(event->position().toPoint());
-        QTreeView::mouseDoubleClickEvent(event);
+        QTableView::mouseDoubleClickEvent(event);
         host->PostMessage(CPageMessage{WM_USER, kRowClicked, row, {}});
         host->PostCommand(kGoCommand);
         return;
     }
-    QTreeView::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void CStripedList::contextMenuEvent(QContextMenuEvent* event) {

@@ -19,7 +19,7 @@
 #include <QFont>
 #include <QMenu>
 #include <QPointer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <string>
 #include <string_view>
@@ -46,7 +46,7 @@ public:
     virtual void SortSites(int nMode) = 0;
 };
 
-class CStripedList : public QTreeView {
+class CStripedList : public QTableView {
     Q_OBJECT
 public:
     using TextEqual = bool (*)(std::string_view, std::string_view);
@@ -70,6 +70,7 @@ public:
     int GetColumnCount() const;
     void SetColumnWidth(int nCol, int cx);
     int GetColumnWidth(int nCol) const;
+    QHeaderView* header() const { return horizontalHeader(); }
     void SetExtendedStyle(unsigned exStyle) { m_exStyle = exStyle; }
     unsigned GetExtendedStyle() const { return m_exStyle; }
     // The client area's width (inside the border), known before the list is first shown.
@@ -121,8 +122,9 @@ public:
 protected:
     // Draws row nItem whole: bounds spans every column.
     virtual void DrawItem(QPainter* painter, int nItem, const QRect& bounds);
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override;
+    void paintEvent(QPaintEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -144,6 +146,10 @@ private:
     void KeepHorizontalBarOnTop();
     // Rows from nRow down may look different at the next layout of the rows.
     void NoteRowsChanged(int nRow);
+    // Every row is as high as the style makes the first one, as a list with uniform rows has it.
+    void FitRowHeight();
+    // The viewport's strip of row nItem across the whole width.
+    QRect RowStrip(int nItem) const;
 
     CStripedHeader* m_header;
     CStripedListModel* m_model;

@@ -68,6 +68,13 @@ struct ListFixture : ::testing::Test {
         list->InsertColumn(1, "Words", CStripedList::kLeft, 300);
         list->SetListFont(list->m_font, true);
     }
+    // "w0", "w1", ... as the rows' words.
+    void FillNumbered(int n) {
+        Words words;
+        for (int i = 0; i < n; ++i)
+            words.push_back("w" + std::to_string(i));
+        Fill(words);
+    }
     void Fill(const Words& words) {
         list->DeleteAllItems();
         for (size_t i = 0; i < words.size(); ++i) {
@@ -257,10 +264,7 @@ TEST_F(ListFixture, SelectWordsTakesTheFirstMatchAndKeepsOtherSelections) {
 }
 
 TEST_F(ListFixture, SelectWordsScrollsTheFirstFoundRowIntoView) {
-    Words words;
-    for (int i = 0; i < 200; ++i)
-        words.push_back("w" + std::to_string(i));
-    Fill(words);
+    FillNumbered(200);
     Show();
     ProcessEvents();
     ASSERT_FALSE(list->viewport()->rect().contains(Cell(150, 1)));
@@ -311,10 +315,7 @@ struct PaintCounter : QObject {
 
 TEST_F(ListFixture, AddingARowRepaintsTheChangedScrollBarOnlyAndLeavesNothingStale) {
     QWidget* headings = list->header()->viewport();
-    Words words;
-    for (int i = 0; i < 40; ++i)
-        words.push_back("w" + std::to_string(i));
-    Fill(words);
+    FillNumbered(40);
     list->SetColumnWidth(1, 420); // wider than the list: both scroll bars show
     Show();
     QScrollBar* hbar = list->horizontalScrollBar();
@@ -432,10 +433,7 @@ TEST_F(ListFixture, RowChangesRepaintFromTheFirstChangedRowDownAndLeaveNothingSt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Words words;
-        for (int i = 0; i < 40; ++i)
-            words.push_back("w" + std::to_string(i));
-        Fill(words);
+        FillNumbered(40);
         list->SetListFont(list->m_font, true);
         list->SetColumnWidth(0, 60);
         list->SetItemSelected(2, true);
@@ -487,10 +485,7 @@ TEST_F(ListFixture, CtrlAndShiftClicksSelectSeveralRows) {
 
 // The keys of a desktop list: they move the current row, never a column, and Tab leaves.
 TEST_F(ListFixture, KeysMoveTheCurrentRowAndTabLeavesTheList) {
-    Words words;
-    for (int i = 0; i < 40; ++i)
-        words.push_back("w" + std::to_string(i));
-    Fill(words);
+    FillNumbered(40);
     list->SetColumnWidth(1, 900); // wider than the list: the columns scroll sideways
     Show();
     list->setFocus();
