@@ -24,6 +24,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,8 +103,8 @@ void BM_SiteListAdd(benchmark::State& state) {
         // Until the change is on disk too: the page's writer replaces the file on its thread
         // while the window repaints. Watched, not slept on: a sleeping wait would add the wake
         // of this thread, which no user waits for (the window goes back to its events).
-        while (rig.page->SavePending()) {
-        }
+        while (rig.page->SavePending())
+            std::this_thread::yield();
         const auto a1 = Clock::now();
         rig.page->FlushSave();
         commandSeconds += Seconds(am - a0);
