@@ -102,7 +102,8 @@ void BM_SiteListAdd(benchmark::State& state) {
         windowCpuSeconds += ThreadSeconds() - c0;
         // Until the change is on disk too: the page's writer replaces the file on its thread
         // while the window repaints. Watched, not slept on: a sleeping wait would add the wake
-        // of this thread, which no user waits for (the window goes back to its events).
+        // of this thread, which no user waits for (the window goes back to its events). Each
+        // look yields, so a writer sharing this processor runs as it would beside an idle window.
         while (rig.page->SavePending())
             std::this_thread::yield();
         const auto a1 = Clock::now();
