@@ -5,7 +5,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-CTrayIcon::CTrayIcon() : m_icon(std::make_unique<QSystemTrayIcon>()) {
+CTrayIcon::CTrayIcon(std::function<bool()> trayAvailable)
+    : m_icon(std::make_unique<QSystemTrayIcon>()),
+      m_trayAvailable(trayAvailable ? std::move(trayAvailable) : &IsSystemTrayAvailable) {
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Context && onContextMenu)
@@ -13,17 +15,19 @@ CTrayIcon::CTrayIcon() : m_icon(std::make_unique<QSystemTrayIcon>()) {
                 else if (reason == QSystemTrayIcon::DoubleClick && onDoubleClick)
                     onDoubleClick();
             });
-    m_bTrayWasAvailable = IsSystemTrayAvailable();
+    m_bTrayWasAvailable = m_trayAvailable();
     // The desktop sends no notice when its tray host restarts; look now and then.
     auto* watch = new QTimer(this);
     watch->setInterval(1000);
-    connect(watch, &QTimer::timeout, this, [this] {
-        const bool now = IsSystemTrayAvailable();
-        if (now && !m_bTrayWasAvailable && onTrayAvailable)
-            onTrayAvailable();
-        m_bTrayWasAvailable = now;
-    });
+    connect(watch, &QTimer::timeout, this, &CTrayIcon::CheckTray);
     watch->start();
+}
+
+void CTrayIcon::CheckTray() {
+    const bool now = m_trayAvailable();
+    if (now && !m_bTrayWasAvailable && onTrayAvailable)
+        onTrayAvailable();
+    m_bTrayWasAvailable = now;
 }
 
 CTrayIcon::~CTrayIcon() = default;
@@ -41,7 +45,10 @@ void CTrayIcon::SetToolTip(const std::string& tip) {
 }
 
 bool CTrayIcon::Add() {
-    if (!IsSystemTrayAvailable())
+    // What the add saw is the host's last known state: a host that came up between the watch's
+    // last look and the add is no host that came back.
+    m_bTrayWasAvailable = m_trayAvailable();
+    if (!m_bTrayWasAvailable)
         return false;
     m_icon->show();
     return true;

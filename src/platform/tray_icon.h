@@ -13,7 +13,8 @@ class QIcon;
 class CTrayIcon : public QObject {
     Q_OBJECT
 public:
-    CTrayIcon();
+    // trayAvailable: asks whether the desktop has a tray host; the desktop's own by default.
+    explicit CTrayIcon(std::function<bool()> trayAvailable = {});
     ~CTrayIcon() override;
 
     static bool IsSystemTrayAvailable();
@@ -27,8 +28,11 @@ public:
     std::function<void()> onDoubleClick;
     // The tray host appeared (again) after having been gone.
     std::function<void()> onTrayAvailable;
+    // Looks for the tray host now, as the watch does every second.
+    void CheckTray();
 
 private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    std::function<bool()> m_trayAvailable;
     bool m_bTrayWasAvailable = false;
 };
