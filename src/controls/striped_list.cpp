@@ -566,9 +566,6 @@ QModelIndex CStripedList::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
                       (cursorAction == MoveRight ? bar->singleStep() : -bar->singleStep()));
         return current;
     }
-    case MoveNext:
-    case MovePrevious:
-        return current;
     default:
         return QTableView::moveCursor(cursorAction, modifiers);
     }
