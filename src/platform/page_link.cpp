@@ -99,3 +99,18 @@ bool CPageLink::Post(CPageMessage msg) {
         Qt::QueuedConnection);
     return true;
 }
+
+bool CPageLink::Queue(std::function<void()> fn) {
+    std::lock_guard lock(m_mutex);
+    if (!m_bAlive)
+        return false;
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(
+        m_context,
+        [self, fn = std::move(fn)] {
+            if (self->IsAlive())
+                fn();
+        },
+        Qt::QueuedConnection);
+    return true;
+}

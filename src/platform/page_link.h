@@ -4,8 +4,9 @@
 // The page (UI thread) creates the link when its window is created and closes it when the
 // window goes. A worker holds a std::shared_ptr<CPageLink> and calls Send() (blocks until the
 // page's handler has run on the UI thread and returns its result) or Post() (queues, returns
-// at once). Invoke() runs any function on the UI thread the same blocking way. Once the link is
-// closed every call returns at once and runs nothing, and a worker blocked inside Send() is
+// at once). Invoke() runs any function on the UI thread the same blocking way; Queue() runs one
+// later, in order, and never blocks: the tabs of today reach their pages with it alone. Once the
+// link is closed every call returns at once and runs nothing, and a worker blocked inside Send() is
 // released, so closing a window never waits on a worker and no worker touches a gone page.
 #include <condition_variable>
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
     std::optional<intptr_t> Send(CPageMessage msg);
     bool Post(CPageMessage msg);
     bool Invoke(const std::function<void()>& fn);
+    // Any thread: fn runs on the UI thread after the calls queued before it, unless the link
+    // is closed by then. False when it is closed already. Never waits for the window.
+    bool Queue(std::function<void()> fn);
 
     // UI thread: no call runs after this; blocked senders return.
     void Close();

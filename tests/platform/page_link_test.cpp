@@ -87,6 +87,30 @@ TEST_F(LinkFixture, PostRunsLaterInOrder) {
     EXPECT_EQ(seen, (std::vector<intptr_t>{0, 1, 2, 3, 4}));
 }
 
+TEST_F(LinkFixture, QueuedCallsRunInOrderOnTheUiThreadAndNotAfterTheClose) {
+    std::vector<int> seen;
+    std::vector<QThread*> threads;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(link->Queue([&, i] {
+                seen.push_back(i);
+                threads.push_back(QThread::currentThread());
+            }));
+    });
+    worker.join(); // the worker never waited for the window
+    EXPECT_TRUE(seen.empty());
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    for (QThread* t : threads)
+        EXPECT_EQ(t, QThread::currentThread());
+    bool late = false;
+    EXPECT_TRUE(link->Queue([&] { late = true; }));
+    link->Close(); // queued before the close: dropped
+    EXPECT_FALSE(link->Queue([&] { late = true; }));
+    ProcessEvents();
+    EXPECT_FALSE(late);
+}
+
 TEST(PageLink, HandlerThatClosesItsOwnWindowStillCompletesTheSend) {
     QObject context;
     std::shared_ptr<CPageLink> link;
