@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,61 @@ std::string RefusedBecause(const std::string& path) {
     if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
         return std::strerror(errno);
     return {};
+}
+
+// Qt's INI reader takes every unquoted comma of a value for a list separator, dropping the
+// spaces and quotes around it, so a hand-written "google,bing" would read as nothing at all.
+// The store has no lists: such a value is read once more from a copy of the file in which each
+// comma not escaped by a backslash is the escape \x2c, which the same reader takes for a plain
+// comma. A hex escape runs on over hex digits, so the no-op escape \z ends it. Everything else
+// of the file (quotes, escapes, comments, continued lines) is read by Qt's own rules, as before.
+std::string CommasAsEscapes(const std::string& ini) {
+    std::string out;
+    out.reserve(ini.size() + ini.size() / 8);
+    bool escaped = false;
+    for (const char c : ini) {
+        if (escaped) {
+            escaped = false;
+            out += c;
+        } else if (c == ',') {
+            out += "\\x2c\\z";
+        } else {
+            escaped = c == '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The file's bytes, or nothing when it is gone or no regular file (never blocks on a FIFO).
+std::optional<std::string> ReadSettingsBytes(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[8192];
+    while (ok) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        bytes.append(buf, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return bytes;
+}
+
+QString JoinedList(const QVariant& list) {
+    QStringList parts;
+    for (const QVariant& part : list.toList())
+        parts << part.toString();
+    return parts.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -96,8 +153,13 @@ SettingsStore::SettingsStore(const std::string& companyKey, const std::string& a
 SettingsStore::~SettingsStore() = default;
 
 QVariant SettingsStore::Value(const QString& key) const {
-    if (m_settings)
-        return m_settings->value(key);
+    if (m_settings) {
+        QVariant value = m_settings->value(key);
+        const int type = value.typeId();
+        if (type == QMetaType::QStringList || type == QMetaType::QVariantList)
+            return AsWritten(key, value);
+        return value;
+    }
     const auto it = m_memory.find(key);
     return it == m_memory.end() ? QVariant() : it->second;
 }
@@ -107,10 +169,44 @@ bool SettingsStore::SetValue(const QString& key, const QVariant& value) {
         m_memory[key] = value;
         return false; // never reaches the file
     }
-    const QVariant old = m_settings->value(key);
+    const QVariant old = Value(key);
     if (!(old.isValid() && old.toString() == value.toString()))
         m_settings->setValue(key, value);
     return m_settings->status() == QSettings::NoError;
+}
+
+QString SettingsStore::AsWritten(const QString& key, const QVariant& list) const {
+    const std::string path = ToLocal(m_settings->fileName());
+    struct stat st {};
+    const std::optional<std::string> bytes = ReadSettingsBytes(path, st);
+    if (!bytes)
+        return JoinedList(list);
+    const SStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    if (!(stamp == m_listsStamp)) {
+        m_lists.clear();
+        m_listsStamp = stamp;
+        // Private (0600) and gone again at the end of this block.
+        QTemporaryFile copy;
+        const std::string escaped = CommasAsEscapes(*bytes);
+        if (copy.open() &&
+            copy.write(escaped.data(), static_cast<qint64>(escaped.size())) ==
+                static_cast<qint64>(escaped.size()) &&
+            copy.flush()) {
+            const QSettings reread(copy.fileName(), QSettings::IniFormat);
+            for (const QString& k : reread.allKeys()) {
+                const QVariant v = reread.value(k);
+                const int type = v.typeId();
+                if (type != QMetaType::QStringList && type != QMetaType::QVariantList &&
+                    v.canConvert<QString>())
+                    m_lists[k] = v.toString();
+            }
+        } else {
+            m_listsStamp = {};
+        }
+    }
+    const auto it = m_lists.find(key);
+    // A key whose own name holds a comma is not found in the copy: its parts, comma-joined.
+    return it == m_lists.end() ? JoinedList(list) : it->second;
 }
 
 void SettingsStore::Sync() {

@@ -10,6 +10,9 @@
 // A settings file that is there but is no regular file (a FIFO, say) or cannot be read is
 // never opened: the store keeps this run's values in memory, leaves the file alone, and
 // ProblemText() says so for start-up to show.
+//
+// A value is read as the text that was written: a hand-written line with unquoted commas
+// ("Sources=google, bing") reads as "google, bing", not as the list the INI reader makes of it.
 #include <QString>
 #include <QVariant>
 
@@ -44,12 +47,22 @@ public:
 private:
     QVariant Value(const QString& key) const;
     bool SetValue(const QString& key, const QVariant& value);
+    QString AsWritten(const QString& key, const QVariant& list) const;
+
+    struct SStamp {
+        unsigned long long dev = 0, ino = 0;
+        long long size = -1, sec = 0, nsec = 0;
+        bool operator==(const SStamp&) const = default;
+    };
 
     class CFile;
     std::unique_ptr<CFile> m_settings;    // null when the file was refused
     std::map<QString, QVariant> m_memory; // the values of this run when it was
     QString m_file;
     std::string m_strProblem;
+    // The file's list values as written, for the file as it was at m_listsStamp.
+    mutable std::map<QString, QString> m_lists;
+    mutable SStamp m_listsStamp;
 };
 
 // The program's store, set up by start-up (or by a test).

@@ -139,3 +139,67 @@ TEST(SettingsStore, HeldWritesWaitForSyncThenTheEventLoopWritesAgain) {
     EXPECT_TRUE(WaitUntil([&] { return stored().find("Minimize=1") != std::string::npos; }))
         << stored();
 }
+
+// Qt's INI reader makes a list of any value with an unquoted comma; the store reads such a line
+// back as the text that was written, by the same rules as any other value (outer spaces, quotes
+// and escapes as ever), for every key.
+TEST(SettingsStore, HandWrittenCommasReadAsTheTextWritten) {
+    struct SCase {
+        const char* line; // as written after "key="
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"google,bing", "google,bing"},
+        {"google, bing", "google, bing"},
+        {"google , bing ,duckduckgo", "google , bing ,duckduckgo"},
+        {"  google,bing  ", "google,bing"},
+        {"google,", "google,"},
+        {",", ","},
+        {"a, ,b", "a, ,b"},
+        {R"("google", bing)", "google, bing"},
+        {R"(a,"b ,c" ,d)", "a,b ,c,d"}, // spaces after a closing quote go, as in any value
+        {R"("a,b")", "a,b"},
+        {R"(a\tb,c)", "a\tb,c"},
+        {R"(x\x41,y)", "xA,y"},
+        {R"(a\x2c,b)", "a,,b"},
+        {R"(a\,b)", "ab"}, // an escaped comma is dropped, as Qt always read it
+        {R"(a\\,b)", R"(a\,b)"},
+        {R"(a\,b,c)", "ab,c"},
+        {R"(a\\\,b,c)", R"(a\b,c)"},
+        {"a,@b", "a,@b"},
+        {"@@a,b", "@a,b"},
+        {"a,b ;note", "a,b"},
+        {"plain", "plain"},
+    };
+    CTempProgramFolder folder;
+    const QString dir = QString::fromStdString(folder.ConfigHome() + "/Fennimore");
+    QDir().mkpath(dir);
+    std::string ini = "[Live]\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ini += "k" + std::to_string(i) + "=" + cases[i].line + "\n";
+    ini += "[Overture%20UK]\n1=seo, tools\n[Settings]\nHistory%20Size=30\nMinimize=1,\n";
+    {
+        std::ofstream out(folder.ConfigHome() + "/Fennimore/lexoria.conf", std::ios::binary);
+        out << ini;
+    }
+    folder.ReopenSettings();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Profile().GetProfileString("Live", "k" + std::to_string(i)), cases[i].expected)
+            << cases[i].line;
+    EXPECT_EQ(Profile().GetProfileString("Overture UK", "1"), "seo, tools");
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "History Size", 20), 30);
+    EXPECT_EQ(Profile().GetProfileInt("Settings", "Minimize", 0), 0) << "\"1,\" is no integer";
+    EXPECT_EQ(Profile().GetProfileString("Live", "missing", "x"), "x");
+
+    // Writing over such a value replaces it, even with the text its parts would join to.
+    Profile().WriteProfileString("Live", "k0", "");
+    Profile().WriteProfileString("Live", "k1", "google");
+    EXPECT_EQ(Profile().GetProfileString("Live", "k0", "x"), "");
+    Profile().Sync();
+    folder.ReopenSettings();
+    EXPECT_EQ(Profile().GetProfileString("Live", "k0", "x"), "");
+    EXPECT_EQ(Profile().GetProfileString("Live", "k1"), "google");
+    // The others stay values, in the form the INI writer gives a list it read.
+    EXPECT_EQ(Profile().GetProfileString("Live", "k2"), "google, bing, duckduckgo");
+    EXPECT_EQ(Profile().GetProfileString("Overture UK", "1"), "seo, tools");
+}
