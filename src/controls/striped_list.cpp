@@ -1,5 +1,6 @@
 #include "controls/striped_list.h"
 
+#include "controls/palette_colours.h"
 #include "controls/steady_scroll_bar.h"
 
 #include "platform/page_link.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-const QColor kEvenRow(240, 240, 220);
-const QColor kOddRow(220, 240, 255);
-const QColor kRed(255, 0, 0);
 constexpr const char* kAvailable = "*available*";
 constexpr const char* kTakenDnsError = "taken [dns: error]";
 
@@ -439,13 +437,10 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
         m_nCurItem = nItem;
 
     painter->save();
-    QColor textColour = Qt::black;
-    if (highlighted) {
-        painter->fillRect(bounds, palette().color(QPalette::Active, QPalette::Highlight));
-        textColour = palette().color(QPalette::Active, QPalette::HighlightedText);
-    } else {
-        painter->fillRect(bounds, nItem % 2 == 0 ? kEvenRow : kOddRow);
-    }
+    // The designed shades on a light palette, the palette's own (readable) on a dark one.
+    const CStripeColours colours = StripeColours(palette(), nItem, highlighted);
+    const QColor textColour = colours.text;
+    painter->fillRect(bounds, colours.background);
     painter->setFont(font());
     painter->setPen(textColour);
     const QFontMetrics fm(font());
@@ -470,11 +465,11 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
         QRect r = cell.adjusted(offset, 0, -offset, 0);
         const Qt::Alignment align = m_model->Alignment(col);
         if (m_equal(text, kAvailable))
-            painter->setPen(kRed);
+            painter->setPen(colours.mark);
         if (m_equal(text, kTakenDnsError)) {
             static const std::string head = "Taken [DNS: ", mid = "Error", tail = "]";
             draw(r, align, head);
-            painter->setPen(kRed);
+            painter->setPen(colours.mark);
             r.setLeft(r.left() + fm.horizontalAdvance(QString::fromLatin1(head)));
             draw(r, align, mid);
             painter->setPen(textColour);
