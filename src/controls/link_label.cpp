@@ -1,10 +1,13 @@
 #include "controls/link_label.h"
 
 #include "controls/launch_url.h"
+#include "controls/palette_colours.h"
 #include "platform/dialog_template.h"
 #include "platform/prompter.h"
 #include "platform/text_conv.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -36,10 +39,57 @@ QRect FitRectToText(const QRect& rcControl, const QSize& szText, unsigned nStyle
     return QRect(left, top, right - left, bottom - top);
 }
 
-CLinkLabel::CLinkLabel(QWidget* parent)
-    : QLabel(parent), m_crHover(QApplication::palette().color(QPalette::Highlight)) {
+namespace {
+
+// What a screen reader is told about a link label.
+class CLinkLabelAccessible : public QAccessibleWidget {
+public:
+    explicit CLinkLabelAccessible(CLinkLabel* label)
+        : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override {
+        const CLinkLabel* label = Label();
+        switch (t) {
+        case QAccessible::Name:
+            return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+        case QAccessible::Value:
+            return FromLocal(label->GetLinkUrl());
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = true;
+        s.traversed = Label()->IsVisited();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            Label()->OnClicked();
+    }
+
+private:
+    CLinkLabel* Label() const { return static_cast<CLinkLabel*>(widget()); }
+};
+
+QAccessibleInterface* LinkLabelAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("CLinkLabel"))
+        return new CLinkLabelAccessible(static_cast<CLinkLabel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+CLinkLabel::CLinkLabel(QWidget* parent) : QLabel(parent) {
+    static const bool bFactory = [] {
+        QAccessible::installFactory(LinkLabelAccessible);
+        return true;
+    }();
+    (void)bFactory;
     setTextFormat(Qt::PlainText);
-    ApplyColour();
+    UpdateColours();
 }
 
 bool CLinkLabel::Attach(QLabel* pStatic) {
@@ -57,6 +107,7 @@ bool CLinkLabel::Attach(QLabel* pStatic) {
     setText(pStatic->text());
     setEnabled(pStatic->isEnabled());
     stackUnder(pStatic);
+    setAccessibleName(pStatic->accessibleName());
     const bool bVisible = !pStatic->isHidden();
     delete pStatic;
     setVisible(bVisible);
@@ -78,7 +129,7 @@ void CLinkLabel::Attach() {
     FitToText();
     setCursor(Qt::PointingHandCursor);
     UpdateToolTip();
-    ApplyColour();
+    UpdateColours();
 }
 
 void CLinkLabel::SetLinkUrl(const std::string& strUrl) {
@@ -168,6 +219,22 @@ void CLinkLabel::mouseReleaseEvent(QMouseEvent* e) {
         OnClicked();
 }
 
+void CLinkLabel::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange)
+        UpdateColours();
+}
+
+void CLinkLabel::UpdateColours() {
+    // The label's own palette carries its text colour: judge by what it stands on.
+    const QPalette pal = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    const CLinkColours colours = LinkColours(pal);
+    m_crLink = colours.link;
+    m_crVisited = colours.visited;
+    m_crHover = colours.hover;
+    ApplyColour();
+}
+
 void CLinkLabel::FitToText() {
     if (!m_bAttached || !m_bAdjustToFit)
         return;
@@ -185,9 +252,14 @@ void CLinkLabel::SetHovering(bool bHovering) {
 }
 
 void CLinkLabel::ApplyColour() {
+    // Setting the palette sends a palette change of its own.
+    if (m_bColouring)
+        return;
+    m_bColouring = true;
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, TextColour());
     setPalette(pal);
+    m_bColouring = false;
 }
 
 // Qt tooltips show "&" as it is, so the URL goes in unchanged; a URL that looks like markup is

@@ -6,6 +6,8 @@
 // A page keeps one as a member and, once its dialog is built (OnInitDialog), lets it take the
 // place of the template's static text: m_link.Attach(Item<QLabel>(1054)). A page that builds
 // the label itself in CreateControl calls Attach() after the builder has placed it.
+// Screen readers see it as a link named by its text, with the URL as its value; its press
+// action is a click. The colours are the designed ones on a light palette and follow a dark one.
 // UI thread only.
 #include <QColor>
 #include <QLabel>
@@ -63,16 +65,19 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    // Takes the three colours for the palette the label stands on.
+    void UpdateColours();
     void OnLaunched(int nResult);
     void FitToText();
     void SetHovering(bool bHovering);
     void ApplyColour();
     void UpdateToolTip();
 
-    QColor m_crLink{0, 0, 238};
-    QColor m_crVisited{85, 26, 139};
+    QColor m_crLink;
+    QColor m_crVisited;
     QColor m_crHover;
     bool m_bHovering = false;
     bool m_bVisited = false;
@@ -80,6 +85,7 @@ private:
     bool m_bAdjustToFit = true;
     bool m_bAttached = false;
     bool m_bPressed = false;
+    bool m_bColouring = false;
     std::string m_strUrl;
     Launcher m_launcher;
 };
