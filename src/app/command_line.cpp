@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "common/received_text.h"
 #include "ranks/ranks_cli.h"
 #include "resources/cobrand.h"
 
@@ -17,6 +18,116 @@ void Print(std::FILE* to, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
     std::fflush(to);
 }
+
+// The options Qt's application object takes out of argv (as Qt 6 does on X11 and Wayland), with
+// one or two dashes. `value`: the next argument is its value; `inlineValue`: "-style=Fusion"
+// is taken too. The X11 ones are harmless on other platforms, which leave them unread.
+struct CToolkitOption {
+    const char* name;
+    bool value;
+    bool inlineValue;
+};
+constexpr CToolkitOption kToolkitOptions[] = {
+    {"platform", true, false},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"qwindowgeometry", true, false},
+    {"qwindowtitle", true, false},
+    {"qwindowicon", true, false},
+    {"session", true, false},
+    {"reverse", false, false},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"widgetcount", false, false},
+    {"testability", false, false},
+    {"qmljsdebugger", true, true},
+    {"display", true, false},
+    {"geometry", true, false},
+    {"title", true, false},
+    {"icon", true, false},
+    {"name", true, false},
+    {"visual", true, false},
+    {"nograb", false, false},
+    {"dograb", false, false},
+    // Read on Windows only; let through so one desktop entry or script serves every system.
+    {"fontengine", true, false},
+};
+
+const CToolkitOption* FindToolkitOption(const QString& name) {
+    for (const CToolkitOption& o : kToolkitOptions)
+        if (name == QLatin1String(o.name))
+            return &o;
+    return nullptr;
+}
+
+struct CToolkitSplit {
+    QStringList rest;     // the arguments this program reads, argv[0] first
+    QString problem;      // a toolkit option without its value
+    std::string platform; // the value of -platform, if given
+    std::string display;  // the value of -display, if given
+};
+
+CToolkitSplit SplitToolkitOptions(const QStringList& args) {
+    CToolkitSplit split;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (i == 0 || arg.size() < 2 || arg[0] != QLatin1Char('-')) {
+            split.rest << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            split.rest << args.mid(i);
+            break;
+        }
+        QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+        QString value;
+        bool hasValue = false;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
+            value = name.mid(eq + 1);
+            name.truncate(eq);
+            hasValue = true;
+        }
+        const CToolkitOption* option = FindToolkitOption(name);
+        if (!option || (hasValue && !option->inlineValue)) {
+            split.rest << arg;
+            continue;
+        }
+        if (option->value && !hasValue) {
+            if (i + 1 >= args.size()) {
+                split.problem = QStringLiteral("option ") + arg + QStringLiteral(" needs a value");
+                return split;
+            }
+            value = args[++i];
+        }
+        if (name == QLatin1String("platform"))
+            split.platform = value.toLocal8Bit().toStdString();
+        else if (name == QLatin1String("display"))
+            split.display = value.toLocal8Bit().toStdString();
+    }
+    return split;
+}
+
+// The first option (before "--") this program does not know, whole as it was typed; the parser
+// would name an unknown single-dash word letter by letter.
+QString FirstUnknownOption(const QStringList& args, const QStringList& known) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--"))
+            break;
+        if (arg.size() < 2 || arg[0] != QLatin1Char('-'))
+            continue;
+        // A value after a known long option is the parser's to refuse.
+        const QString name = arg.section(QLatin1Char('='), 0, 0);
+        if (!known.contains(name))
+            return arg;
+    }
+    return {};
+}
+
+QString Shown(const QString& arg) {
+    return QString::fromStdString(QuoteReceived(arg.toLocal8Bit().toStdString(), 200));
+}
 } // namespace
 
 const std::vector<CHeadlessCommand>& HeadlessCommands() {
@@ -30,14 +141,30 @@ const std::vector<CHeadlessCommand>& HeadlessCommands() {
 }
 
 CCommandLine ParseCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
-    QStringList args;
+    QStringList all;
     for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const QString exe = args.isEmpty() ? QStringLiteral("lexoria") : QFileInfo(args[0]).fileName();
+        all << QString::fromLocal8Bit(argv[i]);
+    const QString exe = all.isEmpty() ? QStringLiteral("lexoria") : QFileInfo(all[0]).fileName();
+
+    CCommandLine result;
+    const auto refuse = [&](const QString& text) {
+        Print(err, exe + QStringLiteral(": ") + text + QStringLiteral(" (try --help)\n"));
+        result.action = CCommandLine::EAction::Exit;
+        result.exitCode = 2;
+        return result;
+    };
+    CToolkitSplit split = SplitToolkitOptions(all);
+    if (!split.problem.isEmpty())
+        return refuse(Shown(split.problem));
+    result.platform = std::move(split.platform);
+    result.display = std::move(split.display);
+    const QStringList& args = split.rest;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Keyword suggestions, a keyword pad, link and site popularity."));
+        QStringLiteral("Keyword suggestions, a keyword pad, link and site popularity.\n"
+                       "Qt's standard options (-style, -platform, -display, -reverse, ...) are "
+                       "taken too."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -47,21 +174,19 @@ CCommandLine ParseCommandLine(int argc, char** argv, std::FILE* out, std::FILE* 
     for (const CHeadlessCommand& c : HeadlessCommands())
         parser.addOption(QCommandLineOption(Text(c.option), Text(c.description)));
 
-    CCommandLine result;
-    if (!parser.parse(args)) {
-        Print(err,
-              exe + QStringLiteral(": ") + parser.errorText() + QStringLiteral(" (try --help)\n"));
-        result.action = CCommandLine::EAction::Exit;
-        result.exitCode = 2;
-        return result;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        Print(err, exe + QStringLiteral(": unexpected argument '") +
-                       parser.positionalArguments().first() + QStringLiteral("' (try --help)\n"));
-        result.action = CCommandLine::EAction::Exit;
-        result.exitCode = 2;
-        return result;
-    }
+    QStringList known;
+    for (const QCommandLineOption& o : {help, version})
+        for (const QString& name : o.names())
+            known << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    for (const CHeadlessCommand& c : HeadlessCommands())
+        known << QStringLiteral("--") + Text(c.option);
+    if (const QString unknown = FirstUnknownOption(args, known); !unknown.isEmpty())
+        return refuse(QStringLiteral("Unknown option: ") + Shown(unknown));
+    if (!parser.parse(args))
+        return refuse(Shown(parser.errorText()));
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument '") +
+                      Shown(parser.positionalArguments().first()) + QStringLiteral("'"));
     if (parser.isSet(help)) {
         // The parser names the program after the application object's arguments, when one
         // exists; the help names it as it was started.

@@ -1,7 +1,9 @@
 #pragma once
 // The command line, read before anything needs a display: --help and --version print and end
 // the program, an unknown option ends it with one line and status 2, and the display-less
-// commands (see command_line.cpp) run their function without a window.
+// commands (see command_line.cpp) run their function without a window. The toolkit's own
+// options (-style, -platform, -display, ...) are let through: the application object takes
+// them out of argv when it is made, which is after this reading.
 //
 // main() calls ParseCommandLine first; only a RunWindow result goes on to the display check.
 #include <cstdio>
@@ -21,6 +23,10 @@ struct CCommandLine {
     EAction action = EAction::RunWindow;
     int exitCode = 0;                          // for Exit
     const CHeadlessCommand* command = nullptr; // for RunHeadless
+    // What -platform and -display asked the toolkit for (empty when not given): the display
+    // check before the toolkit starts looks where the toolkit will.
+    std::string platform;
+    std::string display;
 };
 
 // The display-less commands, in the order --help lists them.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -26,14 +27,17 @@ public:
     CDisplayCheck& operator=(const CDisplayCheck&) = delete;
     ~CDisplayCheck() { Release(); }
 
-    bool Available() {
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
+    // The toolkit's -platform and -display win over the environment, as they do in the toolkit.
+    bool Available(const std::string& platformOption, const std::string& displayOption) {
+        const char* platform =
+            platformOption.empty() ? std::getenv("QT_QPA_PLATFORM") : platformOption.c_str();
         if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0)
             return true; // another platform plugin: it reports for itself
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((!platform || !*platform) && wayland && *wayland)
             return true;
-        const char* display = std::getenv("DISPLAY");
+        const char* display =
+            displayOption.empty() ? std::getenv("DISPLAY") : displayOption.c_str();
         if (!display || !*display) {
             std::fprintf(stderr,
                          "lexoria: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
         return CKeywordToolApp::RunHeadless(*cmd.command);
     }
     CDisplayCheck display;
-    if (!display.Available())
+    if (!display.Available(cmd.platform, cmd.display))
         return 2;
     // Reading the font configuration is the longest single step before the window can be laid
     // out; it runs while the toolkit connects to the display, and the toolkit finds it read.

@@ -76,3 +76,84 @@ TEST(CommandLine, UnknownOptionsAndArgumentsSayOneLineAndEndWithTwo) {
 }
 
 } // namespace
+
+namespace {
+
+// The toolkit's own options reach the application object, which takes them out of argv.
+TEST(CommandLine, ToolkitOptionsOpenTheWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string platform, display;
+    };
+    const std::vector<Case> cases = {
+        {{"-style", "Fusion"}, "", ""},
+        {{"--style", "Fusion"}, "", ""},
+        {{"-style=Fusion"}, "", ""},
+        {{"--stylesheet=/tmp/x.qss"}, "", ""},
+        {{"-stylesheet", "/tmp/x.qss"}, "", ""},
+        {{"-platform", "offscreen"}, "offscreen", ""},
+        {{"--platform", "xcb"}, "xcb", ""},
+        {{"-display", ":7"}, "", ":7"},
+        {{"-platform", "xcb", "-display", ":3.0", "-reverse"}, "xcb", ":3.0"},
+        {{"-reverse"}, "", ""},
+        {{"-qwindowgeometry", "640x480+10+10"}, "", ""},
+        {{"-geometry", "640x480"}, "", ""},
+        {{"-qwindowtitle", "Keywords"}, "", ""},
+        // A value that looks like an option is still the value.
+        {{"-qwindowtitle", "--frob"}, "", ""},
+        {{"-qwindowicon", "/tmp/i.png"}, "", ""},
+        {{"-platformpluginpath", "/tmp"}, "", ""},
+        {{"-platformtheme", "gtk3"}, "", ""},
+        {{"-plugin", "evdevmouse"}, "", ""},
+        {{"-session", "abc"}, "", ""},
+        {{"-fontengine", "freetype"}, "", ""},
+        {{"-name", "kw", "-title", "t", "-icon", "i", "-visual", "1"}, "", ""},
+        {{"-widgetcount", "-nograb", "-dograb"}, "", ""},
+        {{"-qmljsdebugger=port:3768"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        const CRun run = Parse(c.args);
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(run.result.action, EAction::RunWindow) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(run.result.platform, c.platform);
+        EXPECT_EQ(run.result.display, c.display);
+    }
+    // Beside the program's own options.
+    const CRun version = Parse({"-style", "Fusion", "--version"});
+    EXPECT_EQ(version.result.action, EAction::Exit);
+    EXPECT_EQ(version.out, "Lexoria 1.0\n");
+}
+
+TEST(CommandLine, RefusalsNameTheOptionWhole) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--frob"}, "lexoria: Unknown option: --frob (try --help)\n"},
+        {{"-frob"}, "lexoria: Unknown option: -frob (try --help)\n"},
+        {{"-x"}, "lexoria: Unknown option: -x (try --help)\n"},
+        {{"-style", "Fusion", "--frob", "-zap"}, "lexoria: Unknown option: --frob (try --help)\n"},
+        // Only the options the toolkit reads that way take a value after "=".
+        {{"-platform=offscreen"}, "lexoria: Unknown option: -platform=offscreen (try --help)\n"},
+        {{"-styles"}, "lexoria: Unknown option: -styles (try --help)\n"},
+        {{"-style"}, "lexoria: option -style needs a value (try --help)\n"},
+        {{"-reverse", "-display"}, "lexoria: option -display needs a value (try --help)\n"},
+        {{"--", "-style"}, "lexoria: unexpected argument '-style' (try --help)\n"},
+        {{"-reverse", "file.txt"}, "lexoria: unexpected argument 'file.txt' (try --help)\n"},
+        // What a terminal would take for a command is shown as a mark.
+        {{"--a\x1b]0;x\x07"},
+         "lexoria: Unknown option: --a\xEF\xBF\xBD]0;x\xEF\xBF\xBD (try --help)\n"},
+    };
+    for (const Case& c : cases) {
+        const CRun run = Parse(c.args);
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(run.result.action, EAction::Exit);
+        EXPECT_EQ(run.result.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+} // namespace
