@@ -98,3 +98,12 @@ std::vector<std::string> ExpandSeed(std::string_view rawSeed, ELiveExpansion mod
             add(seed + ' ' + w);
     return out;
 }
+
+std::vector<std::string> LiveExpansionWords(ELiveExpansion mode) {
+    std::vector<std::string> out;
+    if (mode == ELiveExpansion::Questions || mode == ELiveExpansion::All)
+        out.insert(out.end(), std::begin(kQuestions), std::end(kQuestions));
+    if (mode == ELiveExpansion::Prepositions || mode == ELiveExpansion::All)
+        out.insert(out.end(), std::begin(kPrepositions), std::end(kPrepositions));
+    return out;
+}

@@ -14,6 +14,9 @@ const char* LiveExpansionSetting(ELiveExpansion mode);
 // The seed first, then the mode's variants, without repeats (ignoring case and blanks).
 std::vector<std::string> ExpandSeed(std::string_view seed, ELiveExpansion mode);
 
+// The question words and prepositions a mode adds to the seed, in the order asked.
+std::vector<std::string> LiveExpansionWords(ELiveExpansion mode);
+
 // Blank runs (spaces, tabs, line ends) shrunk to one space, both ends trimmed.
 std::string CollapseBlanks(std::string_view text);
 // The merge key: CollapseBlanks, then folded to lower case under the locale.
