@@ -1,6 +1,7 @@
 #include "live/live_readers.h"
 
 #include "common/charset.h"
+#include "common/received_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,26 +44,11 @@ bool NestingWithin(std::string_view text, int limit) {
     return true;
 }
 
-// Control characters (a "\u0000" in the JSON included) become blanks; blank runs shrink to
-// one; the ends are trimmed.
+// Received text made safe for the list, the history and the CSV (controls, bidi and invisible
+// characters become blanks, blank runs shrink to one, the ends are trimmed), then cut to the
+// list's field limit at a character boundary.
 std::string CleanSuggestion(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    bool blank = true;
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == ' ') {
-            if (!blank)
-                out += ' ';
-            blank = true;
-        } else {
-            out += c;
-            blank = false;
-        }
-    }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    // The list's field limit: cut at a character boundary.
+    std::string out = CleanReceivedText(s);
     if (out.size() > 254) {
         size_t cut = 254;
         while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
@@ -72,6 +58,21 @@ std::string CleanSuggestion(const std::string& s) {
             out.pop_back();
     }
     return out;
+}
+
+// The text of one entry of an OpenSearch list: a string, or an object of the richer forms
+// some services answer with ({"type":"query","q":...}, {"phrase":...}, {"value":...}).
+const std::string* SuggestionText(const nlohmann::json& item) {
+    if (item.is_string())
+        return &item.get_ref<const std::string&>();
+    if (!item.is_object())
+        return nullptr;
+    for (const char* key : {"q", "phrase", "value"}) {
+        const auto it = item.find(key);
+        if (it != item.end())
+            return it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+    }
+    return nullptr;
 }
 
 bool Parse(std::string_view utf8, nlohmann::json& out, std::string& error) {
@@ -118,9 +119,19 @@ CLiveReplyResult ReadOpenSearchReply(std::string_view utf8) {
         r.error = "not a suggestion list";
         return r;
     }
-    for (const auto& item : j[1])
-        if (item.is_string())
-            AddSuggestion(r, item.get_ref<const std::string&>());
+    // Stray entries are skipped; a list with entries of which none can be read is a form this
+    // reader does not know, not an answer with nothing in it.
+    bool bRead = j[1].empty();
+    for (const auto& item : j[1]) {
+        if (const std::string* text = SuggestionText(item)) {
+            bRead = true;
+            AddSuggestion(r, *text);
+        }
+    }
+    if (!bRead) {
+        r.error = "suggestions in a form this tab does not read";
+        return r;
+    }
     r.kind = ELiveReplyKind::Ok;
     return r;
 }

@@ -132,6 +132,94 @@ TEST(LiveReaders, SuggestionsAreCleanedAndCapped) {
     EXPECT_EQ(cut.suggestions[1], std::string(253, 'a'));
 }
 
+// Bidi, C1 and invisible characters would reorder or hide parts of a keyword in the list, the
+// history and the CSV; each becomes a blank, in both reply forms.
+TEST(LiveReaders, BidiC1AndInvisibleCharactersBecomeBlanks) {
+    struct Case {
+        const char* name;
+        const char* escaped; // as the JSON carries it
+        const char* want;
+    } cases[] = {
+        {"right-to-left override", "rtl \\u202egnp.exe", "rtl gnp.exe"},
+        {"next line (C1)", "a\\u0085b", "a b"},
+        {"C1 escape", "a\\u009b31mb", "a 31mb"},
+        {"line separator", "a\\u2028b", "a b"},
+        {"isolates", "\\u2066a\\u2067b\\u2068c\\u2069", "a b c"},
+        {"zero width space", "a\\u200bb", "a b"},
+        {"byte order mark", "\\ufeffseo", "seo"},
+        {"blank runs", "a \\u202e \\u200b b", "a b"},
+        {"plain accents stay", "caf\\u00e9", "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CLiveReplyResult os =
+            ReadLiveReply(ELiveReply::OpenSearch, std::string("[\"q\",[\"") + c.escaped + "\"]]",
+                          "application/json");
+        ASSERT_EQ(os.kind, ELiveReplyKind::Ok) << os.error;
+        EXPECT_EQ(os.suggestions, Strings{c.want});
+        const CLiveReplyResult amazon =
+            ReadLiveReply(ELiveReply::Amazon,
+                          std::string("{\"suggestions\":[{\"value\":\"") + c.escaped + "\"}]}",
+                          "application/json");
+        ASSERT_EQ(amazon.kind, ELiveReplyKind::Ok) << amazon.error;
+        EXPECT_EQ(amazon.suggestions, Strings{c.want});
+    }
+    // Raw (unescaped) UTF-8 of the same characters is cleaned the same way.
+    const CLiveReplyResult raw = ReadOpenSearchReply("[\"q\",[\"rtl \xE2\x80\xAEgnp.exe\"]]");
+    EXPECT_EQ(raw.suggestions, Strings{"rtl gnp.exe"});
+    // The cut to 254 bytes comes after the cleaning: an override in front takes no room.
+    const CLiveReplyResult cut =
+        ReadOpenSearchReply("[\"q\",[\"\\u202e\\u202e" + std::string(260, 'x') + "\"]]");
+    ASSERT_EQ(cut.suggestions.size(), 1u);
+    EXPECT_EQ(cut.suggestions[0], std::string(254, 'x'));
+}
+
+// Some OpenSearch services answer with objects in place of strings. Those carrying their text
+// under "q", "phrase" or "value" are read; a list of anything else is not an empty answer.
+TEST(LiveReaders, RichOpenSearchEntries) {
+    struct Case {
+        const char* name;
+        std::string body;
+        ELiveReplyKind kind;
+        Strings want;
+    } cases[] = {
+        {"rich form with q",
+         R"(["rust",[{"type":"query","q":"rust game"},{"type":"query","q":"rust lang"}]])",
+         ELiveReplyKind::Ok,
+         {"rust game", "rust lang"}},
+        {"phrase", R"(["rust",[{"phrase":"rust belt"}]])", ELiveReplyKind::Ok, {"rust belt"}},
+        {"value", R"(["rust",[{"value":"rust remover"}]])", ELiveReplyKind::Ok, {"rust remover"}},
+        {"strings and objects mixed",
+         R"(["rust",["rust",{"q":"rust game"}]])",
+         ELiveReplyKind::Ok,
+         {"rust", "rust game"}},
+        {"objects cleaned too",
+         R"(["rust",[{"q":"rtl \u202egnp.exe"}]])",
+         ELiveReplyKind::Ok,
+         {"rtl gnp.exe"}},
+        {"empty list is an empty answer", R"(["rust",[]])", ELiveReplyKind::Ok, {}},
+        {"objects of an unknown form",
+         R"(["rust",[{"type":"query","text":"rust game"}]])",
+         ELiveReplyKind::Malformed,
+         {}},
+        {"text not a string",
+         R"(["rust",[{"q":17},{"phrase":["a"]}]])",
+         ELiveReplyKind::Malformed,
+         {}},
+        {"numbers", R"(["rust",[1,2,3]])", ELiveReplyKind::Malformed, {}},
+        {"nested lists", R"(["rust",[["rust game"]]])", ELiveReplyKind::Malformed, {}},
+        {"nulls", R"(["rust",[null]])", ELiveReplyKind::Malformed, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CLiveReplyResult r =
+            ReadLiveReply(ELiveReply::OpenSearch, c.body, "application/json");
+        EXPECT_EQ(r.kind, c.kind) << r.error;
+        EXPECT_EQ(r.suggestions, c.want);
+        EXPECT_EQ(r.error.empty(), c.kind == ELiveReplyKind::Ok) << r.error;
+    }
+}
+
 // ---- sources and addresses -----------------------------------------------------------------
 
 TEST(LiveSources, QueryIsPercentEncodedAsUtf8) {
