@@ -3,16 +3,11 @@
 #include "controls/palette_colours.h"
 #include "controls/steady_scroll_bar.h"
 
-#include "platform/page_link.h"
-#include "platform/property_page.h"
-#include "platform/property_sheet.h"
 #include "platform/text_conv.h"
 
 #include <QAbstractTableModel>
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -25,18 +20,7 @@
 
 namespace {
 
-constexpr const char* kAvailable = "*available*";
-constexpr const char* kTakenDnsError = "taken [dns: error]";
-
 constexpr int kNoRow = std::numeric_limits<int>::max();
-
-// The posted message and command of the host page.
-constexpr intptr_t kRowClicked = 2;
-constexpr int kGoCommand = 1001;
-
-bool Contains(const std::vector<int>& ids, int id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 } // namespace
 
@@ -430,11 +414,9 @@ void CStripedList::DeleteWord(const std::string& word) {
     }
 }
 
-void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
+void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) const {
     // Selection is always shown, so a selected row is highlighted with or without focus.
     const bool highlighted = IsItemSelected(nItem);
-    if (highlighted)
-        m_nCurItem = nItem;
 
     painter->save();
     // The designed shades on a light palette, the palette's own (readable) on a dark one.
@@ -464,19 +446,23 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
         }
         QRect r = cell.adjusted(offset, 0, -offset, 0);
         const Qt::Alignment align = m_model->Alignment(col);
-        if (m_equal(text, kAvailable))
-            painter->setPen(colours.mark);
-        if (m_equal(text, kTakenDnsError)) {
-            static const std::string head = "Taken [DNS: ", mid = "Error", tail = "]";
-            draw(r, align, head);
-            painter->setPen(colours.mark);
-            r.setLeft(r.left() + fm.horizontalAdvance(QString::fromLatin1(head)));
-            draw(r, align, mid);
-            painter->setPen(textColour);
-            r.setLeft(r.left() + fm.horizontalAdvance(QString::fromLatin1(mid)));
-            draw(r, align, tail);
-        } else {
+        std::string_view shown;
+        size_t from = 0, to = 0;
+        if (!m_mark || !m_mark(text, shown, from, to)) {
             draw(r, align, text);
+            continue;
+        }
+        // Before, in and after the marked part, each piece where the one before it ended.
+        from = std::min(from, shown.size());
+        to = std::clamp(to, from, shown.size());
+        const size_t ends[] = {0, from, to, shown.size()};
+        for (int i = 0; i < 3; ++i) {
+            const std::string piece(shown.substr(ends[i], ends[i + 1] - ends[i]));
+            if (piece.empty())
+                continue;
+            painter->setPen(i == 1 ? colours.mark : textColour);
+            draw(r, align, piece);
+            r.setLeft(r.left() + fm.horizontalAdvance(FromLocal(piece)));
         }
         painter->setPen(textColour);
     }
@@ -499,6 +485,19 @@ void CStripedList::DrawItem(QPainter* painter, int nItem, const QRect& bounds) {
 
 QRect CStripedList::RowStrip(int nItem) const {
     return QRect(0, rowViewportPosition(nItem), viewport()->width(), rowHeight(nItem));
+}
+
+void CStripedList::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    // Shown, the list draws the rows in view top down: the last highlighted one is shown last.
+    const int rows = GetItemCount();
+    const int last = rowAt(viewport()->height() - 1);
+    for (int row = last < 0 ? rows - 1 : last; row >= std::max(rowAt(0), 0); --row) {
+        if (IsItemSelected(row)) {
+            m_nCurItem = row;
+            return;
+        }
+    }
 }
 
 void CStripedList::paintEvent(QPaintEvent* event) {
@@ -655,13 +654,20 @@ void CStripedList::NoteRowsChanged(int nRow) {
     m_nRowsChangedFrom = std::min(m_nRowsChangedFrom, std::max(0, nRow));
 }
 
+// A highlighted row moves with the rows inserted or removed above it, and is shown highlighted
+// at its new place.
 void CStripedList::rowsInserted(const QModelIndex& parent, int start, int end) {
     NoteRowsChanged(start);
     QTableView::rowsInserted(parent, start, end);
+    if (const int moved = m_nCurItem + end - start + 1;
+        m_nCurItem >= start && IsItemSelected(moved))
+        m_nCurItem = moved;
 }
 
 void CStripedList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     NoteRowsChanged(start);
+    if (m_nCurItem > end && IsItemSelected(m_nCurItem))
+        m_nCurItem -= end - start + 1;
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
@@ -686,8 +692,7 @@ void CStripedList::changeEvent(QEvent* event) {
 void CStripedList::selectionChanged(const QItemSelection& selected,
                                     const QItemSelection& deselected) {
     QTableView::selectionChanged(selected, deselected);
-    // A newly selected row is drawn highlighted next, top row first: the list may not be on
-    // screen, so follow the selection as well as the drawing.
+    // A newly selected row is shown highlighted next, the bottom one last.
     int last = -1;
     for (const QItemSelectionRange& range : selected)
         last = std::max(last, range.bottom());
@@ -718,17 +723,12 @@ void CStripedList::KeepHorizontalBarOnTop() {
         v->stackUnder(h);
 }
 
-CPropertyPage* CStripedList::ActiveHostPage() const {
-    if (!m_host)
-        return nullptr;
-    CPropertyPage* page = m_host->ListHostPage();
-    if (!page || !page->GetSheet() || page->GetSheet()->GetActivePage() != page)
-        return nullptr;
-    return page;
+IStripedListHost* CStripedList::ActiveHost() const {
+    return m_host && m_host->ListTakesEvents() ? m_host : nullptr;
 }
 
 void CStripedList::mousePressEvent(QMouseEvent* event) {
-    CPropertyPage* host = ActiveHostPage();
+    IStripedListHost* host = ActiveHost();
     if (event->button() == Qt::RightButton) {
         // Elsewhere the list does not see a right press at all.
         if (!host) {
@@ -742,20 +742,17 @@ void CStripedList::mousePressEvent(QMouseEvent* event) {
             clearSelection();
             m_nCurItem = -1;
         }
-        ShowPopup(event->globalPosition().toPoint());
+        host->OnListRightPress(event->globalPosition().toPoint());
         return;
     }
-    if (event->button() == Qt::LeftButton && host) {
-        const int row = HitTest(event->position().toPoint());
-        QTableView::mousePressEvent(event);
-        host->PostMessage(CPageMessage{WM_USER, kRowClicked, row, {}});
-        return;
-    }
+    const int row = HitTest(event->position().toPoint());
     QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && host)
+        host->OnListLeftPress(row, false);
 }
 
 void CStripedList::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton && !ActiveHostPage()) {
+    if (event->button() == Qt::RightButton && !ActiveHost()) {
         event->accept();
         return;
     }
@@ -763,69 +760,23 @@ void CStripedList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CStripedList::mouseDoubleClickEvent(QMouseEvent* event) {
-    CPropertyPage* host = ActiveHostPage();
+    IStripedListHost* host = ActiveHost();
     if (event->button() == Qt::RightButton && !host) {
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && host) {
-        const int row = HitTest(event->position().toPoint());
-        QTableView::mouseDoubleClickEvent(event);
-        host->PostMessage(CPageMessage{WM_USER, kRowClicked, row, {}});
-        host->PostCommand(kGoCommand);
-        return;
-    }
+    const int row = HitTest(event->position().toPoint());
     QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && host)
+        host->OnListLeftPress(row, true);
 }
 
 void CStripedList::contextMenuEvent(QContextMenuEvent* event) {
-    // The popup opens on the press; nothing else may open one.
+    // The host opens its popup on the press; nothing else may open one.
     event->accept();
 }
 
 void CStripedList::OnHeaderClicked(int nSection) {
-    if (ActiveHostPage() && nSection >= 0)
-        m_host->SortSites(nSection - 1);
-}
-
-void CStripedList::GreyPopupItems(QMenu* menu, const CStripedListPopup& popup) const {
-    const int c = GetItemCount();
-    const int m = m_nCurItem;
-    const bool noCurrent = c == 0 || m < 0 || m >= c;
-    for (QAction* a : menu->findChildren<QAction*>()) {
-        const int id = a->data().toInt();
-        if (id == 0)
-            continue;
-        if ((c == 0 && Contains(popup.needRows, id)) ||
-            (noCurrent && Contains(popup.needCurItem, id)))
-            a->setEnabled(false);
-    }
-}
-
-void CStripedList::ShowPopup(const QPoint& globalPos) {
-    CPropertyPage* host = ActiveHostPage();
-    if (!host)
-        return;
-    const CStripedListPopup popup = m_host->ListPopup();
-    if (!popup.menu)
-        return;
-    if (m_popup)
-        m_popup->hide();
-    // Built for each press and gone once it closes.
-    QMenu* menu = BuildPopupMenu(*popup.menu, this);
-    GreyPopupItems(menu, popup);
-    QPointer<CPropertySheet> sheet = host->GetSheet();
-    for (QAction* a : menu->findChildren<QAction*>()) {
-        const int id = a->data().toInt();
-        if (id == 0)
-            continue;
-        // The main window owns the menu: it hands the command to the page in front.
-        connect(a, &QAction::triggered, this, [sheet, id] {
-            if (sheet)
-                sheet->PostCommand(id);
-        });
-    }
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    m_popup = menu;
-    menu->popup(globalPos);
+    if (IStripedListHost* host = ActiveHost(); host && nSection >= 0)
+        host->OnListHeadingClick(nSection);
 }

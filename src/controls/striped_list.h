@@ -1,55 +1,49 @@
 #pragma once
-// CStripedList: the owner-drawn report list of the keyword pad and the site-popularity tab.
-// UI thread only.
+// CStripedList: an owner-drawn report list. UI thread only.
 //
 // Rows alternate two pale shades; a selected row is highlighted across all its columns, with or
-// without focus; from column 1 on, "*available*" is drawn red and "taken [dns: error]" (any
-// case) as "Taken [DNS: ", a red "Error" and "]". Texts are stored as the page gave them (bytes)
-// and compared with the page's own case rule.
+// without focus. From column 1 on, a cell text the owner's mark rule picks is drawn as the rule
+// shows it, its marked part red. Texts are stored as the owner gave them (bytes) and compared with
+// the owner's own case rule.
 //
-// A page that wants the list's mouse and header events (the site-popularity page) implements
-// IStripedListHost and calls SetHost. While that page is its sheet's active page, a left press
-// or double-click posts WM_USER (wParam 2, lParam the row or -1) to it, a double-click then
-// posts command 1001, a right press opens the host's popup (greyed by row count and
-// m_nCurItem) whose commands go to the sheet, and a heading click calls SortSites(column - 1).
-// With no host, or another page in front, a right press does nothing at all.
+// An owner that wants the list's mouse and heading events implements IStripedListHost and calls
+// SetHost. While the host takes events, the list tells it of each left press or double-click
+// (after handling it), of each right press (after handling it; a press outside every row
+// deselects them all) and of each heading click. Otherwise, or with no host, a right press does
+// nothing at all and nothing is told.
+//
+// Painting changes nothing: m_nCurItem follows the highlighted rows where they change.
 #include "controls/cell_text.h"
-#include "platform/menu.h"
 
 #include <QFont>
-#include <QMenu>
-#include <QPointer>
 #include <QTableView>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class CPropertyPage;
 class CStripedHeader;
 class CStripedListModel;
-
-// The right-button popup of a host page and the items that need rows.
-struct CStripedListPopup {
-    const MenuDef* menu = nullptr;
-    std::vector<int> needRows;    // greyed when the list has no row
-    std::vector<int> needCurItem; // greyed also when m_nCurItem is not a row
-};
 
 class IStripedListHost {
 public:
     virtual ~IStripedListHost() = default;
-    // The page that receives the row messages; the list asks its sheet each time whether it is
-    // the active page.
-    virtual CPropertyPage* ListHostPage() = 0;
-    virtual CStripedListPopup ListPopup() = 0;
-    virtual void SortSites(int nMode) = 0;
+    // Asked at each event.
+    virtual bool ListTakesEvents() = 0;
+    // nRow: the row under the pointer, or -1.
+    virtual void OnListLeftPress(int nRow, bool bDoubleClick) = 0;
+    virtual void OnListRightPress(const QPoint& globalPos) = 0;
+    virtual void OnListHeadingClick(int nColumn) = 0;
 };
 
 class CStripedList : public QTableView {
     Q_OBJECT
 public:
     using TextEqual = bool (*)(std::string_view, std::string_view);
+    // True when text is drawn as shown, with its bytes [markFrom, markTo) in red.
+    using MarkRule = bool (*)(std::string_view text, std::string_view& shown, size_t& markFrom,
+                              size_t& markTo);
 
     // Template style bits the list honours.
     static constexpr unsigned kSingleSel = 0x0004;    // one selected row at most
@@ -65,6 +59,7 @@ public:
 
     void SetHost(IStripedListHost* host) { m_host = host; }
     IStripedListHost* GetHost() const { return m_host; }
+    void SetMarkRule(MarkRule rule) { m_mark = rule; }
 
     int InsertColumn(int nCol, const std::string& heading, int nFormat = kLeft, int nWidth = 60);
     int GetColumnCount() const;
@@ -109,20 +104,17 @@ public:
     void doItemsLayout() override;
     void reset() override;
 
-    // Greys the popup's items by the row count and m_nCurItem; the host's own menu button
-    // uses the same rule.
-    void GreyPopupItems(QMenu* menu, const CStripedListPopup& popup) const;
-    // The right-button popup while it is open, else null.
-    QMenu* OpenPopup() const { return m_popup; }
-
     QFont m_font;
-    // The row most recently drawn highlighted; nothing resets it.
+    // The row most recently shown highlighted: the last row newly selected, the bottom one in view
+    // when the list is shown, following its row as rows are inserted or removed above it. Only a
+    // right press outside every row resets it.
     int m_nCurItem = -1;
 
 protected:
     // Draws row nItem whole: bounds spans every column.
-    virtual void DrawItem(QPainter* painter, int nItem, const QRect& bounds);
+    virtual void DrawItem(QPainter* painter, int nItem, const QRect& bounds) const;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
@@ -139,8 +131,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CPropertyPage* ActiveHostPage() const;
-    void ShowPopup(const QPoint& globalPos);
+    // The host while it takes events, else null.
+    IStripedListHost* ActiveHost() const;
     void OnHeaderClicked(int nSection);
     bool Matches(int nItem, const std::string& word) const;
     void KeepHorizontalBarOnTop();
@@ -155,10 +147,10 @@ private:
     CStripedListModel* m_model;
     TextEqual m_equal;
     IStripedListHost* m_host = nullptr;
-    QPointer<QMenu> m_popup;
+    MarkRule m_mark = nullptr;
     unsigned m_style;
     unsigned m_exStyle = 0;
-    CCellText m_cellText; // the shaped texts of the rows drawn lately
+    mutable CCellText m_cellText; // the shaped texts of the rows drawn lately
     // What the next layout of the rows has to repaint: only the rows from m_nRowsChangedFrom
     // down while rows alone were inserted, removed or changed, else everything.
     int m_nRowsChangedFrom;

@@ -1,5 +1,6 @@
 #include "kpad/my_words.h"
 
+#include "common/list_marks.h"
 #include "common/text.h"
 #include "controls/striped_list.h"
 #include "kpad/meta_tags_dlg.h"
@@ -60,6 +61,7 @@ QWidget* CMyWords::CreateControl(const DlgItem& item, QWidget* parent) {
     if (item.id != IDC_WORD_LIST)
         return nullptr;
     m_list = new CStripedList(&EqualNoCase, item.style, parent);
+    m_list->SetMarkRule(&ListMark);
     return m_list;
 }
 

@@ -1,6 +1,7 @@
 #include "sitepop/ved_ere_page.h"
 
 #include "common/archive.h"
+#include "common/list_marks.h"
 #include "common/text.h"
 #include "controls/launch_url.h"
 #include "net/fetch_page.h"
@@ -9,6 +10,7 @@
 #include "platform/data_folder.h"
 #include "platform/file_problem.h"
 #include "platform/prompter.h"
+#include "platform/property_sheet.h"
 #include "platform/text_conv.h"
 #include "resources/dialog_185.h"
 #include "resources/endpoints.h"
@@ -16,6 +18,8 @@
 #include "sitepop/alexa_details.h"
 
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +46,10 @@ bool IsBlank(const std::string& s) {
 std::string CutCrLf(std::string text) {
     ReplaceAll(text, "\r\n", "");
     return text;
+}
+
+bool Contains(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 } // namespace
@@ -86,6 +94,7 @@ QWidget* CVedErePage::CreateControl(const DlgItem& item, QWidget* parent) {
     if (item.id != IDC_SITE_LIST)
         return nullptr;
     m_list = new CStripedList(&EqualNoCase, item.style, parent);
+    m_list->SetMarkRule(&ListMark);
     m_list->SetHost(this);
     return m_list;
 }
@@ -352,26 +361,58 @@ void CVedErePage::OnAdd() {
     AddOrUpdateSite(m_strUrl, 0, 0, true);
 }
 
-CStripedListPopup CVedErePage::ListPopup() {
-    return {&SpyPopMenu(), SpyPopItemsNeedingRows(), SpyPopItemsNeedingCurrentRow()};
+void CVedErePage::OnMenu() {
+    QWidget* button = GetDlgItem(IDC_MENU);
+    ShowMenu(button ? button->mapToGlobal(QPoint(0, button->height())) : QPoint(), false);
 }
 
-void CVedErePage::OnMenu() {
+void CVedErePage::ShowMenu(const QPoint& globalPos, bool bToSheet) {
     if (m_pMenu)
         m_pMenu->hide();
+    // Built for each use and gone once it closes.
     QMenu* menu = BuildPopupMenu(SpyPopMenu(), this);
-    m_list->GreyPopupItems(menu, ListPopup());
+    const int rows = m_list->GetItemCount();
+    const bool noCurrent = CurrentRow() < 0;
+    QPointer<CPropertySheet> sheet = GetSheet();
     for (QAction* a : menu->findChildren<QAction*>()) {
         const int id = a->data().toInt();
         if (id == 0)
             continue;
-        // Run once the menu has closed, as a menu's command arrives.
-        connect(a, &QAction::triggered, this, [this, id] { PostCommand(id); });
+        if ((rows == 0 && Contains(SpyPopItemsNeedingRows(), id)) ||
+            (noCurrent && Contains(SpyPopItemsNeedingCurrentRow(), id)))
+            a->setEnabled(false);
+        // Run once the menu has closed, as a menu's command arrives; the main window hands the
+        // list's commands to the page in front.
+        connect(a, &QAction::triggered, this, [this, sheet, id, bToSheet] {
+            if (!bToSheet)
+                PostCommand(id);
+            else if (sheet)
+                sheet->PostCommand(id);
+        });
     }
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     m_pMenu = menu;
-    QWidget* button = GetDlgItem(IDC_MENU);
-    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QPoint());
+    menu->popup(globalPos);
+}
+
+// ---- the list's events ------------------------------------------------------------------------
+
+bool CVedErePage::ListTakesEvents() {
+    return GetSheet() && GetSheet()->GetActivePage() == this;
+}
+
+void CVedErePage::OnListLeftPress(int nRow, bool bDoubleClick) {
+    PostMessage(CPageMessage{WM_USER, kSitePopRowClicked, nRow, {}});
+    if (bDoubleClick)
+        PostCommand(IDC_GO);
+}
+
+void CVedErePage::OnListRightPress(const QPoint& globalPos) {
+    ShowMenu(globalPos, true);
+}
+
+void CVedErePage::OnListHeadingClick(int nColumn) {
+    SortSites(nColumn - 1);
 }
 
 void CVedErePage::OnDelete() {

@@ -5,9 +5,10 @@
 // typed site up in a worker thread (the same button aborts it); the reply adds or updates the
 // site's row. "&Add" lists a site without a lookup. The SPYPOP menu (from "&Menu", or from a
 // right click in the list through the main window) deletes, clears, sorts, copies and opens
-// rows. The list is read from "zedizova.psy" when the tab is first shown and rewritten after
-// every change. The rows live in the page's own model (CSiteRows), which the list control
-// mirrors and the file is written from.
+// rows; while the tab is in front, a click in the list fills the edit box with the row's site, a
+// double-click also presses Go and a heading click sorts by its column. The list is read from
+// "zedizova.psy" when the tab is first shown and rewritten after every change. The rows live in the
+// page's own model (CSiteRows), which the list control mirrors and the file is written from.
 #include "common/background_write.h"
 #include "controls/striped_list.h"
 #include "net/lookup_job.h"
@@ -49,10 +50,8 @@ public:
     void DoDataExchange(CDataExchange& dx) override;
     intptr_t WindowProc(const CPageMessage& msg) override;
 
-    // IStripedListHost
-    CPropertyPage* ListHostPage() override { return this; }
-    CStripedListPopup ListPopup() override;
-    void SortSites(int nMode) override;
+    // By kSortByRank, kSortBySite or kSortByLinks; any other mode reorders nothing.
+    void SortSites(int nMode);
 
     // Adds the site's row or, unless bKeepExisting, updates the row of the same site (ignoring
     // case); selects it and saves the list.
@@ -71,6 +70,7 @@ public:
     QPushButton* GoButton() const;
     bool IsRunning() const;
     const std::vector<CSiteRow>& Rows() const { return m_rows.Rows(); }
+    // The SPYPOP popup while it is open, from the button or the list.
     QMenu* OpenMenu() const { return m_pMenu.data(); }
 
     // Dialog data.
@@ -81,6 +81,15 @@ protected:
     QWidget* CreateControl(const DlgItem& item, QWidget* parent) override;
 
 private:
+    // IStripedListHost: the list's events count while this tab is in front.
+    bool ListTakesEvents() override;
+    void OnListLeftPress(int nRow, bool bDoubleClick) override;
+    void OnListRightPress(const QPoint& globalPos) override;
+    void OnListHeadingClick(int nColumn) override;
+    // The SPYPOP popup at a screen point, greyed by the rows and the current row; its commands go
+    // to the page itself or, from the list, to the sheet for the page in front.
+    void ShowMenu(const QPoint& globalPos, bool bToSheet);
+
     void OnGo();
     void OnAdd();
     void OnMenu();

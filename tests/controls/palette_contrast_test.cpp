@@ -24,6 +24,16 @@ bool SameLetters(std::string_view a, std::string_view b) {
     });
 }
 
+// The pages' mark of "*available*": the whole text in the mark colour.
+bool MarkAvailable(std::string_view text, std::string_view& shown, size_t& from, size_t& to) {
+    if (!SameLetters(text, "*available*"))
+        return false;
+    shown = text;
+    from = 0;
+    to = text.size();
+    return true;
+}
+
 QPalette LightPalette() {
     QPalette p;
     p.setColor(QPalette::Window, QColor(239, 239, 239));
@@ -179,6 +189,7 @@ TEST_P(DarkContrast, AStripedListDrawsReadableRows) {
     list->InsertColumn(0, "SlNo.", CStripedList::kLeft, 60);
     list->InsertColumn(1, "Words", CStripedList::kLeft, 300);
     list->SetListFont(list->m_font, true);
+    list->SetMarkRule(&MarkAvailable);
     const std::vector<std::string> words = {"web design", "*available*", "seo", "*AVAILABLE*"};
     for (size_t i = 0; i < words.size(); ++i) {
         const int row = list->InsertItem(static_cast<int>(i), std::to_string(i + 1));

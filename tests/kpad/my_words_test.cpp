@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -431,6 +432,26 @@ TEST_F(PadFixture, RightPressOnThePadOpensNoMenuAndKeepsTheSelection) {
     // A left click with Ctrl adds to the selection as in a plain list.
     QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::ControlModifier, at);
     EXPECT_EQ(List().GetSelectedItems(), (Rows{0, 2}));
+}
+
+// The pad's list marks the status texts as the site list does, from column 1 on.
+TEST_F(PadFixture, ThePadMarksTheStatusTextsOfItsWords) {
+    StartWith("*Available*\r\nplain\r\n");
+    ProcessEvents();
+    const QImage img = List().viewport()->grab().toImage();
+    const auto red = [&](int row, int col) {
+        const QRect cell = List().visualRect(List().model()->index(row, col));
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    };
+    EXPECT_GT(red(0, 1), 20);
+    EXPECT_EQ(red(0, 0), 0);
+    EXPECT_EQ(red(1, 1), 0);
 }
 
 } // namespace

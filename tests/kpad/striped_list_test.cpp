@@ -1,12 +1,11 @@
+#include "common/list_marks.h"
 #include "common/text.h"
 #include "controls/striped_list.h"
 #include "platform/property_page.h"
 #include "platform/property_sheet.h"
-#include "resources/menu_spypop.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -14,7 +13,6 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -67,6 +65,7 @@ struct ListFixture : ::testing::Test {
         list->InsertColumn(0, "SlNo.", CStripedList::kLeft, 60);
         list->InsertColumn(1, "Words", CStripedList::kLeft, 300);
         list->SetListFont(list->m_font, true);
+        list->SetMarkRule(&ListMark);
     }
     // "w0", "w1", ... as the rows' words.
     void FillNumbered(int n) {
@@ -239,6 +238,119 @@ TEST_F(ListFixture, CurItemIsTheRowLastDrawnHighlightedAndNothingResetsIt) {
     Grab();
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_EQ(list->m_nCurItem, 3);
+}
+
+// What the list holds: drawing it must leave all of it as it was.
+struct CListState {
+    int curItem;
+    int currentRow;
+    std::vector<int> selected;
+    std::vector<std::vector<std::string>> cells;
+    bool operator==(const CListState&) const = default;
+};
+CListState StateOf(const CStripedList& l) {
+    CListState state{l.m_nCurItem, l.currentIndex().row(), l.GetSelectedItems(), {}};
+    for (int row = 0; row < l.GetItemCount(); ++row)
+        state.cells.push_back({l.GetItemText(row, 0), l.GetItemText(row, 1)});
+    return state;
+}
+
+TEST_F(ListFixture, PaintingChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(CStripedList&)> change; // made on the shown list, nothing drawn since
+    };
+    const std::vector<Case> cases = {
+        {"a lower row selected before a higher one",
+         [](CStripedList& l) {
+             l.SetItemSelected(3, true);
+             l.SetItemSelected(1, true);
+         }},
+        {"the highlighted row deselected", [](CStripedList& l) { l.SetItemSelected(2, false); }},
+        {"a row removed above the highlighted one", [](CStripedList& l) { l.DeleteItem(0); }},
+        {"a row inserted above the highlighted one",
+         [](CStripedList& l) { l.SetItemText(l.InsertItem(1, "9"), 1, "new"); }},
+        {"a marked text and the current row",
+         [](CStripedList& l) {
+             l.SetItemText(4, 1, "*Available*");
+             l.setCurrentIndex(l.model()->index(4, 0));
+             l.SetItemSelected(2, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill({"a", "b", "c", "d", "e", "f"});
+        list->clearSelection();
+        list->SetItemSelected(2, true);
+        Show();
+        c.change(*list);
+        const CListState before = StateOf(*list);
+        list->viewport()->grab();
+        EXPECT_TRUE(StateOf(*list) == before) << "grabbed";
+        list->viewport()->repaint();
+        Grab();
+        EXPECT_TRUE(StateOf(*list) == before) << "repainted";
+    }
+}
+
+// The row last shown highlighted moves with its row, as it is drawn at its new place.
+TEST_F(ListFixture, CurItemFollowsItsRowAcrossInsertionsAndRemovalsAbove) {
+    Fill({"a", "b", "c", "d", "e"});
+    list->SetItemSelected(3, true);
+    list->InsertItem(0, "x");
+    EXPECT_EQ(list->m_nCurItem, 4);
+    list->InsertItem(5, "below");
+    EXPECT_EQ(list->m_nCurItem, 4);
+    list->DeleteItem(1);
+    EXPECT_EQ(list->m_nCurItem, 3);
+    list->DeleteItem(4);
+    EXPECT_EQ(list->m_nCurItem, 3);
+    // A row no longer highlighted keeps its index, as a deleted one does.
+    list->SetItemSelected(3, false);
+    list->DeleteItem(0);
+    EXPECT_EQ(list->m_nCurItem, 3);
+    list->SetItemSelected(1, true);
+    list->DeleteItem(1);
+    EXPECT_EQ(list->m_nCurItem, 1);
+    EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{});
+}
+
+TEST(ListMark, MarksTheTwoTextsInAnyCaseAndNothingElse) {
+    struct Case {
+        std::string text;
+        bool marked;
+        std::string shown, red;
+    };
+    const Case cases[] = {
+        {"*available*", true, "*available*", "*available*"},
+        {"*AvAiLaBlE*", true, "*AvAiLaBlE*", "*AvAiLaBlE*"},
+        {"taken [dns: error]", true, "Taken [DNS: Error]", "Error"},
+        {"TAKEN [DNS: ERROR]", true, "Taken [DNS: Error]", "Error"},
+        {"available", false, "", ""},
+        {"*available* ", false, "", ""},
+        {"taken [dns: error", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string_view shown;
+        size_t from = 99, to = 99;
+        ASSERT_EQ(ListMark(c.text, shown, from, to), c.marked);
+        if (!c.marked)
+            continue;
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(shown.substr(from, to - from), c.red);
+    }
+}
+
+TEST_F(ListFixture, WithoutAMarkRuleEveryTextIsDrawnAsItStands) {
+    list->SetMarkRule(nullptr);
+    Fill({"*available*", "TAKEN [DNS: ERROR]"});
+    Show();
+    const QImage img = Grab();
+    EXPECT_EQ(FindInk(img, Cell(0, 1), IsRed).count, 0);
+    EXPECT_EQ(FindInk(img, Cell(1, 1), IsRed).count, 0);
+    EXPECT_GT(FindInk(img, Cell(1, 1), IsDark).count, 50);
 }
 
 TEST_F(ListFixture, GetSelectedWordsReadsWholeTextsTopDown) {
@@ -543,12 +655,12 @@ TEST_F(ListFixture, WithoutAHostARightPressOpensNothingAndSelectsNothing) {
     QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, At(2));
     ProcessEvents();
     EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{0}));
-    EXPECT_EQ(list->OpenPopup(), nullptr);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(list->findChild<QMenu*>(), nullptr);
 }
 
-// The site-popularity page's side of the list, as a test page: it records what reaches it.
+// A page that takes the list's events while it is in front, as the site-popularity page does: it
+// turns them into that page's row message, Go and sort, and records what reaches it.
 DlgTemplate HostTemplate() {
     return DlgTemplate{950,
                        "Host",
@@ -563,24 +675,34 @@ class CHostPage : public CPropertyPage, public IStripedListHost {
 public:
     CHostPage() : CPropertyPage(HostTemplate()) {
         MapCommand(1001, [this] { m_log.push_back("go"); });
-        for (int id : SpyPopItemsNeedingRows())
-            MapCommand(id, [this, id] { m_log.push_back("cmd " + std::to_string(id)); });
-        for (int id : SpyPopItemsNeedingCurrentRow())
-            MapCommand(id, [this, id] { m_log.push_back("cmd " + std::to_string(id)); });
     }
     intptr_t WindowProc(const CPageMessage& msg) override {
         if (msg.message == WM_USER && msg.wParam == 2)
             m_log.push_back("row " + std::to_string(msg.lParam));
         return CPropertyPage::WindowProc(msg);
     }
-    CPropertyPage* ListHostPage() override { return this; }
-    CStripedListPopup ListPopup() override {
-        return {&SpyPopMenu(), SpyPopItemsNeedingRows(), SpyPopItemsNeedingCurrentRow()};
+    bool ListTakesEvents() override { return GetSheet() && GetSheet()->GetActivePage() == this; }
+    void OnListLeftPress(int nRow, bool bDoubleClick) override {
+        PostMessage(CPageMessage{WM_USER, 2, nRow, {}});
+        if (bDoubleClick)
+            PostCommand(1001);
     }
-    void SortSites(int nMode) override { m_log.push_back("sort " + std::to_string(nMode)); }
+    // What the list shows when it tells of the press.
+    struct CRightPress {
+        QPoint at;
+        std::vector<int> selected;
+        int curItem;
+    };
+    void OnListRightPress(const QPoint& globalPos) override {
+        m_rights.push_back({globalPos, m_list->GetSelectedItems(), m_list->m_nCurItem});
+    }
+    void OnListHeadingClick(int nColumn) override {
+        m_log.push_back("sort " + std::to_string(nColumn - 1));
+    }
 
     CStripedList* m_list = nullptr;
     std::vector<std::string> m_log;
+    std::vector<CRightPress> m_rights;
 
 protected:
     QWidget* CreateControl(const DlgItem& item, QWidget* parent) override {
@@ -644,11 +766,6 @@ struct HostFixture : ::testing::Test {
     }
     QPoint At(int row) { return List().visualRect(List().model()->index(row, 2)).center(); }
     QPoint BelowRows() { return QPoint(10, List().viewport()->height() - 5); }
-    QMenu* Popup() { return List().OpenPopup(); }
-    static bool Enabled(QMenu* menu, int id) {
-        auto* a = menu->findChild<QAction*>(QString::number(id));
-        return a && a->isEnabled();
-    }
 };
 
 TEST_F(HostFixture, LeftPressPostsTheRowUnderThePointer) {
@@ -672,71 +789,33 @@ TEST_F(HostFixture, DoubleClickPostsTheRowThenGo) {
     EXPECT_EQ(host.m_log.back(), "go");
 }
 
-TEST_F(HostFixture, RightPressOnAnEmptyListGreysBothGroups) {
-    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, BelowRows());
-    QMenu* menu = Popup();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->objectName(), "SPYPOP");
-    EXPECT_TRUE(menu->isVisible());
-    for (int id : SpyPopItemsNeedingRows())
-        EXPECT_FALSE(Enabled(menu, id)) << id;
-    for (int id : SpyPopItemsNeedingCurrentRow())
-        EXPECT_FALSE(Enabled(menu, id)) << id;
-}
+// The host hears of a right press once the list has handled it: a press on a row selects it; one
+// outside every row deselects them all and leaves no current row, for the host's row commands.
+TEST_F(HostFixture, RightPressIsToldAfterTheListHandledIt) {
+    QWidget* vp = List().viewport();
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, BelowRows());
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, BelowRows());
+    ASSERT_EQ(host.m_rights.size(), 1u);
+    EXPECT_EQ(host.m_rights[0].at, vp->mapToGlobal(BelowRows()));
+    EXPECT_EQ(host.m_rights[0].curItem, -1);
 
-TEST_F(HostFixture, RightPressWithoutACurrentRowGreysTheRowItemsOnly) {
     Fill(3);
-    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, BelowRows());
-    QMenu* menu = Popup();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(List().m_nCurItem, -1);
-    for (int id : SpyPopItemsNeedingRows())
-        EXPECT_TRUE(Enabled(menu, id)) << id;
-    for (int id : SpyPopItemsNeedingCurrentRow())
-        EXPECT_FALSE(Enabled(menu, id)) << id;
-}
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, At(1));
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, At(1));
+    ASSERT_EQ(host.m_rights.size(), 2u);
+    EXPECT_EQ(host.m_rights[1].at, vp->mapToGlobal(At(1)));
+    EXPECT_EQ(host.m_rights[1].selected, (std::vector<int>{1}));
+    EXPECT_EQ(host.m_rights[1].curItem, 1);
 
-// The row highlighted before is not what a press on empty space means: Delete there would
-// act on a row the user did not point at.
-TEST_F(HostFixture, RightPressOutsideAnyRowGreysTheRowItemsAfterARowWasCurrent) {
-    Fill(3);
-    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, At(1));
-    QPointer<QMenu> first = Popup();
-    ASSERT_TRUE(first);
-    ASSERT_EQ(List().m_nCurItem, 1);
-    first->hide();
-    ProcessEvents();
-    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, BelowRows());
-    QMenu* menu = Popup();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(List().m_nCurItem, -1);
-    for (int id : SpyPopItemsNeedingRows())
-        EXPECT_TRUE(Enabled(menu, id)) << id;
-    for (int id : SpyPopItemsNeedingCurrentRow())
-        EXPECT_FALSE(Enabled(menu, id)) << id;
-    EXPECT_TRUE(List().GetSelectedItems().empty());
-    menu->hide();
-    List().viewport()->grab();
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, BelowRows());
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, BelowRows());
+    ASSERT_EQ(host.m_rights.size(), 3u);
+    EXPECT_TRUE(host.m_rights[2].selected.empty());
+    EXPECT_EQ(host.m_rights[2].curItem, -1);
+    vp->grab();
     EXPECT_EQ(List().m_nCurItem, -1) << "no row is drawn highlighted again";
-}
-
-TEST_F(HostFixture, RightPressSelectsTheRowAndItsCommandReachesThePageInFront) {
-    Fill(3);
-    QTest::mousePress(List().viewport(), Qt::RightButton, Qt::NoModifier, At(2));
-    QPointer<QMenu> menu = Popup();
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(List().GetSelectedItems(), (std::vector<int>{2}));
-    EXPECT_EQ(List().m_nCurItem, 2);
-    for (int id : SpyPopItemsNeedingCurrentRow())
-        EXPECT_TRUE(Enabled(menu, id)) << id;
-    EXPECT_TRUE(host.m_log.empty()) << "a right press posts no row message";
-
-    menu->findChild<QAction*>(QString::number(ID_SITE_SORT_RANK))->trigger();
-    menu->hide();
     ProcessEvents();
-    EXPECT_EQ(host.m_log, (Words{"cmd " + std::to_string(ID_SITE_SORT_RANK)}));
-    EXPECT_FALSE(menu) << "the popup is destroyed once it closes";
-    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_TRUE(host.m_log.empty()) << "a right press posts no row message";
 }
 
 TEST_F(HostFixture, HeadingClickSortsByTheColumnBeforeIt) {
@@ -767,7 +846,7 @@ TEST_F(HostFixture, WhileAnotherPageIsInFrontTheListKeepsToItself) {
                       QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
     ProcessEvents();
     EXPECT_TRUE(host.m_log.empty());
-    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_TRUE(host.m_rights.empty());
     EXPECT_EQ(List().GetSelectedItems(), (std::vector<int>{1})) << "left clicks still select";
 }
 

@@ -15,9 +15,13 @@
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -497,6 +501,133 @@ TEST_F(SitePop, ClearAllAsksFirst) {
     EXPECT_EQ(prompter.m_types.back(), unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(Shown().size(), 0u);
     EXPECT_EQ(FileBytes(), std::string(2, '\0'));
+}
+
+namespace {
+
+bool Enabled(QMenu* menu, int id) {
+    auto* a = menu->findChild<QAction*>(QString::number(id));
+    return a && a->isEnabled();
+}
+
+} // namespace
+
+// A right press in the list opens the page's menu at the pointer, greyed by the rows and by the
+// row pressed on: a press on empty space leaves no row for the row commands.
+TEST_F(SitePop, RightPressOpensTheMenuGreyedByTheRowsAndTheRowPressedOn) {
+    Open();
+    QWidget* vp = page->List()->viewport();
+    const QPoint below(10, vp->height() - 5);
+    const auto press = [&](const QPoint& at) {
+        if (QMenu* open = page->OpenMenu())
+            open->hide();
+        ProcessEvents();
+        QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, at);
+        return page->OpenMenu();
+    };
+    QMenu* menu = press(below);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "SPYPOP");
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), menu);
+    for (int id : SpyPopItemsNeedingRows())
+        EXPECT_FALSE(Enabled(menu, id)) << id;
+    for (int id : SpyPopItemsNeedingCurrentRow())
+        EXPECT_FALSE(Enabled(menu, id)) << id;
+
+    Seed({{"a.com", "1", "1"}, {"b.com", "2", "2"}, {"c.com", "3", "3"}});
+    menu->hide();
+    sheet.reset();
+    Open();
+    vp = page->List()->viewport();
+    struct Step {
+        QPoint at;
+        int curItem;
+        bool rowItems; // the items that need a current row are enabled
+    };
+    for (const Step& step :
+         {Step{below, -1, false}, Step{RowPoint(1), 1, true}, Step{below, -1, false}}) {
+        SCOPED_TRACE(step.curItem);
+        menu = press(step.at);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(page->List()->m_nCurItem, step.curItem);
+        for (int id : SpyPopItemsNeedingRows())
+            EXPECT_TRUE(Enabled(menu, id)) << id;
+        for (int id : SpyPopItemsNeedingCurrentRow())
+            EXPECT_EQ(Enabled(menu, id), step.rowItems) << id;
+        EXPECT_EQ(page->List()->GetSelectedItems().size(), step.rowItems ? 1u : 0u);
+    }
+    menu->hide();
+    page->List()->viewport()->grab();
+    EXPECT_EQ(page->List()->m_nCurItem, -1) << "no row is drawn highlighted again";
+}
+
+TEST_F(SitePop, ACommandOfTheListsMenuReachesThePageInFrontAndTheMenuGoes) {
+    Seed({{"a.com", "3", "1"}, {"b.com", "1", "2"}, {"c.com", "2", "3"}});
+    Open();
+    QTest::mousePress(page->List()->viewport(), Qt::RightButton, Qt::NoModifier, RowPoint(2));
+    QPointer<QMenu> menu = page->OpenMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(page->List()->GetSelectedItems(), (std::vector<int>{2}));
+    EXPECT_EQ(page->List()->m_nCurItem, 2);
+    for (int id : SpyPopItemsNeedingCurrentRow())
+        EXPECT_TRUE(Enabled(menu, id)) << id;
+    menu->findChild<QAction*>(QString::number(ID_SITE_SORT_RANK))->trigger();
+    menu->hide();
+    EXPECT_EQ(Shown()[0][2], "a.com") << "run once the menu has closed";
+    ProcessEvents();
+    EXPECT_EQ(
+        Shown(),
+        (Table{{"1", "1", "b.com", "2"}, {"2", "2", "c.com", "3"}, {"3", "3", "a.com", "1"}}));
+    EXPECT_FALSE(menu) << "the menu is destroyed once it closes";
+    EXPECT_EQ(page->OpenMenu(), nullptr);
+    EXPECT_TRUE(Edit()->text().isEmpty()) << "a right press is no row click";
+}
+
+TEST_F(SitePop, WhileAnotherTabIsInFrontTheListKeepsToItself) {
+    server.Page(kPath, 200, ReadData("details.html"));
+    Seed({{"b.com", "1", "1"}, {"a.com", "2", "2"}, {"c.com", "3", "3"}});
+    Open();
+    const Table rows = Shown();
+    page->List()->SetItemSelected(0, true);
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->other));
+    QWidget* vp = page->List()->viewport();
+    QTest::mousePress(vp, Qt::RightButton, Qt::NoModifier, RowPoint(2));
+    QTest::mouseRelease(vp, Qt::RightButton, Qt::NoModifier, RowPoint(2));
+    EXPECT_EQ(page->OpenMenu(), nullptr);
+    EXPECT_EQ(page->List()->GetSelectedItems(), (std::vector<int>{0}));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, RowPoint(1));
+    QHeaderView* header = page->List()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    ProcessEvents();
+    EXPECT_EQ(page->List()->GetSelectedItems(), (std::vector<int>{1}))
+        << "left clicks still select";
+    EXPECT_TRUE(Edit()->text().isEmpty());
+    EXPECT_FALSE(page->IsRunning());
+    EXPECT_EQ(server.Requests().size(), 0u);
+    EXPECT_EQ(Shown(), rows);
+}
+
+TEST_F(SitePop, TheListMarksTheStatusTexts) {
+    Seed({{"*AVAILABLE*", "1", "2"}, {"plain.com", "3", "4"}});
+    Open();
+    CStripedList* list = page->List();
+    const QImage img = list->viewport()->grab().toImage();
+    const auto red = [&](int row, int col) {
+        const QRect cell = list->visualRect(list->model()->index(row, col));
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    };
+    EXPECT_GT(red(0, 2), 20);
+    EXPECT_EQ(red(0, 1), 0);
+    EXPECT_EQ(red(1, 2), 0);
 }
 
 TEST_F(SitePop, SortsFromTheMenuAndTheHeadings) {
