@@ -2,6 +2,7 @@
 
 #include "common/archive.h"
 #include "common/data_file.h"
+#include "common/save_if_changed.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -79,18 +80,9 @@ std::string CSuggestionCache::Serialize() const {
 }
 
 bool CSuggestionCache::Save(const std::string& path, const FileProblemFn& onProblem) {
-    if (!IsLoaded() || m_bKeepFile)
-        return false;
-    if (!m_bChanged)
-        return true;
-    const CDataFileWrite written = WriteDataFile(path, Serialize());
-    if (written.status != DataFileStatus::Ok) {
-        if (onProblem)
-            onProblem(DataFileProblemText(path, written));
-        return false;
-    }
-    m_bChanged = false;
-    return true;
+    return IsLoaded() && !m_bKeepFile &&
+           SaveIfChanged(
+               path, m_bChanged, [this] { return Serialize(); }, onProblem);
 }
 
 bool CSuggestionCache::Lookup(std::string_view seed, std::vector<std::string>& words,

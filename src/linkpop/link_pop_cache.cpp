@@ -2,6 +2,7 @@
 
 #include "common/archive.h"
 #include "common/data_file.h"
+#include "common/save_if_changed.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -83,18 +84,9 @@ std::string CLinkPopCache::Serialize() const {
 
 bool CLinkPopCache::Save(const std::string& path,
                          const std::function<void(const std::string&)>& onProblem) {
-    if (!IsInitialised() || m_bKeepFile)
-        return false;
-    if (!m_bChanged)
-        return true;
-    const CDataFileWrite written = WriteDataFile(path, Serialize());
-    if (written.status != DataFileStatus::Ok) {
-        if (onProblem)
-            onProblem(DataFileProblemText(path, written));
-        return false;
-    }
-    m_bChanged = false;
-    return true;
+    return IsInitialised() && !m_bKeepFile &&
+           SaveIfChanged(
+               path, m_bChanged, [this] { return Serialize(); }, onProblem);
 }
 
 int CLinkPopCache::FindSlot(std::string_view site) const {
