@@ -3,6 +3,7 @@
 # and a screenshot of the window when LEXORIA_SCREENSHOT names a file.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/xsearch.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 exe="$1"
 for tool in Xvfb xdotool trayer xwininfo python3 ss; do
   command -v "$tool" >/dev/null || { echo "skip: $tool missing"; exit 77; }
@@ -10,19 +11,6 @@ done
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  # A program that failed a check may be the one that does not end on TERM.
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ "$alive" -eq 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
 trap cleanup EXIT
 
 fail() {
@@ -35,16 +23,6 @@ fail() {
   # What the last program run said, for the cause.
   for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -c 4000 "$log"; }; done
   exit 1
-}
-
-# Waits up to $1 seconds (in tenths) for a command to succeed.
-wait_for() {
-  local limit=$(( $1 * 10 )); shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Without a display, or with one nothing answers on, the program says so in one line.
@@ -85,13 +63,6 @@ start_program() { # name
   "$work/program/$1" >"$work/$1.log" 2>&1 &
   app_pid=$!
   pids+=($app_pid)
-}
-
-# Without a window manager the keyboard goes where focus was set (or under the pointer).
-focus_window() {
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2))
 }
 
 any_window() { xsearch --name '^Lexoria' | head -n 1 | grep .; }

@@ -4,6 +4,7 @@
 # read-only, one running copy per data folder, the theme icon on the window.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/xsearch.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 build="$1"
 id="$2"
 for tool in cmake Xvfb xdotool trayer xwininfo xprop desktop-file-validate appstreamcli file; do
@@ -13,32 +14,9 @@ done
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ "$alive" -eq 0 ] && break
-    sleep 0.1
-  done
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  chmod -R u+w "$work" 2>/dev/null
-  rm -rf "$work"
-}
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
-
-# Waits up to $1 seconds (in tenths) for a command to succeed.
-wait_for() {
-  local limit=$(( $1 * 10 )); shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # --- Installed files -------------------------------------------------------------------------
 prefix="$work/prefix"
@@ -127,11 +105,6 @@ start_program() { # log name, extra arguments
   "${lexoria[@]}" "$@" >"$work/$log.log" 2>&1 &
   app_pid=$!
   pids+=($app_pid)
-}
-focus_window() {
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2))
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 data="$home/.local/share/Fennimore/lexoria"
