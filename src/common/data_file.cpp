@@ -1,5 +1,7 @@
 #include "common/data_file.h"
 
+#include "common/unique_fd.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,27 +18,6 @@ namespace {
 
 constexpr int kMaxLinkDepth = 40;
 constexpr size_t kTempSuffix = 7; // ".XXXXXX" of mkstemp
-
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int Get() const { return m_fd; }
-    // Closes now and tells whether the close itself went well.
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool WriteAll(int fd, std::string_view bytes, int& error) {
     size_t done = 0;
@@ -126,7 +107,7 @@ CDataFileRead ReadDataFile(const std::string& path, size_t maxBytes) {
         return out;
     }
     // Non-blocking as well, in case something else took the file's place since.
-    CFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         out.error = errno;
         out.status = errno == ENOENT ? DataFileStatus::Missing : DataFileStatus::Unreadable;
@@ -212,7 +193,7 @@ CDataFileWrite WriteDataFile(const std::string& linkOrPath, std::string_view byt
     }
 
     std::string temp = path + ".XXXXXX";
-    CFd fd(::mkstemp(temp.data()));
+    CUniqueFd fd(::mkstemp(temp.data()));
     if (fd.Get() < 0) {
         out.error = errno;
         out.status = DataFileStatus::WriteFailed;
@@ -245,7 +226,7 @@ CDataFileWrite WriteDataFile(const std::string& linkOrPath, std::string_view byt
         return out;
     }
     // Make the rename itself durable.
-    CFd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    CUniqueFd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0)
         ::fsync(dir.Get());
     out.status = DataFileStatus::Ok;
@@ -260,6 +241,11 @@ bool RemoveDataFile(const std::string& linkOrPath) {
     if (!S_ISREG(st.st_mode))
         return false;
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RemoveStaleFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
 }
 
 int RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& fileNames) {
@@ -283,9 +269,7 @@ int RemoveStaleTemporaries(const std::string& folder, const std::vector<std::str
             ours = std::isalnum(static_cast<unsigned char>(tail[i])) != 0;
         if (!ours)
             continue;
-        const std::string path = prefix + std::string(name);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+        if (RemoveStaleFile(prefix + std::string(name)))
             ++removed;
     }
     ::closedir(dir);

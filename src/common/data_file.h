@@ -68,6 +68,9 @@ std::string DataFileTarget(const std::string& path);
 // Removes the temporaries a killed save leaves ("<name>.XXXXXX", regular files only) of the
 // given file names in folder. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& folder, const std::vector<std::string>& fileNames);
+// The rule for one such leftover: removed when it is a regular file (a link, even to one, a
+// folder, a FIFO and the like stay). True when it was removed.
+bool RemoveStaleFile(const std::string& path);
 
 // One sentence or two for the user, naming the file and the reason, e.g.
 // "Could not save /home/u/mywords.txt: No space left on device. The previous file was kept."

@@ -1,5 +1,6 @@
 #include "ranks/ranks_import.h"
 
+#include "common/unique_fd.h"
 #include "ranks/list_zip.h"
 
 #include <cerrno>
@@ -7,25 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    ~CFd() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-} // namespace
 
 CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
                              const std::atomic<bool>* stop,
@@ -48,10 +30,15 @@ CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
             request.keep, stop, onRows);
     }
     // O_NONBLOCK: a FIFO put in the file's place must not hang the worker.
-    CFd fd(open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    CUniqueFd fd(open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     struct stat st {};
-    if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.error = "the downloaded file cannot be read";
+    if (!fd || fstat(fd.Get(), &st) != 0) {
+        result.error =
+            std::string("the downloaded file cannot be read (") + std::strerror(errno) + ")";
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.error = "the downloaded file is not a regular file";
         return result;
     }
     return store.Import(
@@ -59,7 +46,7 @@ CImportResult ImportListFile(CRanksStore& store, const CImportRequest& request,
         [&](char* buf, size_t cap, std::string& error) -> int64_t {
             ssize_t got;
             do
-                got = read(fd.get(), buf, cap);
+                got = read(fd.Get(), buf, cap);
             while (got < 0 && errno == EINTR);
             if (got < 0)
                 error = std::string("the downloaded file cannot be read (") + std::strerror(errno) +
