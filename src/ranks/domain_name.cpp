@@ -38,7 +38,7 @@ bool IsAsciiHostChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
-// A label of 1..63 bytes, the whole name at most 253.
+// Labels of 1..63 bytes that neither start nor end with a hyphen, the whole name at most 253.
 bool ValidAsciiHost(std::string_view h) {
     if (h.empty() || h.size() > 253)
         return false;
@@ -48,7 +48,7 @@ bool ValidAsciiHost(std::string_view h) {
         if (dot == std::string_view::npos)
             dot = h.size();
         const size_t len = dot - start;
-        if (len == 0 || len > 63)
+        if (len == 0 || len > 63 || h[start] == '-' || h[dot - 1] == '-')
             return false;
         start = dot + 1;
         if (dot == h.size())

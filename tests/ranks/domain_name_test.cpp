@@ -39,6 +39,13 @@ TEST(DomainName, NormalizesWhatUsersType) {
         {"a..b", ""},
         {"-\xFF\xFE.example", ""}, // not UTF-8
         {"example.com\\path", "example.com"},
+        // A hyphen inside a label only.
+        {"my-site.example", "my-site.example"},
+        {"-example.com", ""},
+        {"example-.com", ""},
+        {"blog.-example.com", ""},
+        {"http://www.example.com-/", ""},
+        {"-", ""},
     };
     for (const NormalizeCase& c : cases) {
         const CNormalizedSite n = NormalizeSite(c.typed);
