@@ -40,6 +40,7 @@ struct CTransfer {
     const CWebRequest& req;
     CWebResponse& res;
     EWebError writeError = kWebOk;
+    int nWriteErrno = 0;
     bool bEncoded = false; // the current answer has a Content-Encoding: its length is not ours
     int64_t nAnnounced = -1;
 
@@ -77,6 +78,7 @@ size_t OnHeader(char* pData, size_t nSize, size_t nCount, void* pUser) {
     return n;
 }
 
+// False with errno set when the file takes no more (EFBIG, ENOSPC, EIO, ...).
 bool WriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
@@ -107,6 +109,7 @@ size_t OnBody(char* pData, size_t nSize, size_t nCount, void* pUser) {
         }
     } else if (t.req.nFd >= 0) {
         if (take > 0 && !WriteAll(t.req.nFd, pData, take)) {
+            t.nWriteErrno = errno;
             t.writeError = kWebWriteFailed;
             return 0;
         }
@@ -204,6 +207,11 @@ CWebResponse WebGet(const CWebRequest& req) {
     const long ms = static_cast<long>(std::max<int64_t>(1, req.timeout.count()));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    if (req.stallTime.count() > 0) {
+        // Less than a byte a second over the window: nothing moves.
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.stallTime.count()));
+    }
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
@@ -212,6 +220,7 @@ CWebResponse WebGet(const CWebRequest& req) {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnXferInfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
 
+    const auto started = std::chrono::steady_clock::now();
     CURLcode rc = CURLE_OK;
     bool bDone = false;
     bool bStopped = false;
@@ -255,15 +264,25 @@ CWebResponse WebGet(const CWebRequest& req) {
         res.strError = "Stopped.";
     } else if (t.writeError != kWebOk) {
         res.error = t.writeError;
-        res.strError = t.writeError == kWebTooLarge ? "The answer is larger than the limit."
-                                                    : "The answer could not be stored.";
+        res.nSysError = t.nWriteErrno;
+        if (t.writeError == kWebTooLarge)
+            res.strError = "The answer is larger than the limit.";
+        else if (t.nWriteErrno != 0)
+            res.strError =
+                std::string("The answer could not be stored: ") + std::strerror(t.nWriteErrno);
+        else
+            res.strError = "The answer could not be stored.";
     } else if (rc == CURLE_OK) {
         res.error = kWebOk;
         t.Progress();
     } else {
         switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
-            res.error = kWebTimedOut;
+            // Both limits end with this code; only the time-out takes the whole time.
+            res.error = req.stallTime.count() > 0 &&
+                                std::chrono::steady_clock::now() - started < req.timeout
+                            ? kWebStalled
+                            : kWebTimedOut;
             break;
         case CURLE_TOO_MANY_REDIRECTS:
             res.error = kWebTooManyRedirects;

@@ -2,10 +2,10 @@
 // WebGet: one blocking HTTP GET for today's web services, on libcurl.
 //
 // A worker thread fills a CWebRequest and calls WebGet(); it returns when the answer is in,
-// the transfer failed, the byte limit or the time-out was reached, or *pStop turned true
-// (set from any thread; looked at every few milliseconds). Unlike CHttpSession it follows
-// redirects itself, verifies TLS peers, asks for compressed bodies and decodes them, and
-// reports one outcome. The body goes into the response (memory sink) or, when onData or nFd
+// the transfer failed, the byte limit, the time-out or the stall limit was reached, or *pStop
+// turned true (set from any thread; looked at every few milliseconds). Unlike CHttpSession it
+// follows redirects itself, verifies TLS peers, asks for compressed bodies and decodes them,
+// and reports one outcome. The body goes into the response (memory sink) or, when onData or nFd
 // is set, is handed over as it arrives (stream sink); nByteLimit caps the decoded bytes of
 // either sink. onData and onProgress run on the calling thread. No Qt here.
 #include <atomic>
@@ -27,6 +27,9 @@ struct CWebRequest {
     uint64_t nByteLimit = 512 * 1024;
     // The whole transfer, connecting included.
     std::chrono::milliseconds timeout{10000};
+    // A transfer that moves no byte for this long ends with kWebStalled (whole seconds; 0: no
+    // such limit, only the time-out).
+    std::chrono::seconds stallTime{0};
     const std::atomic<bool>* pStop = nullptr;
     // Stream sink: the body's bytes as they arrive; false stops the transfer (kWebWriteFailed).
     std::function<bool(const char* pData, size_t nSize)> onData;
@@ -42,6 +45,7 @@ enum EWebError {
     kWebOk = 0,
     kWebStopped,  // *pStop turned true
     kWebTimedOut, // the time-out passed
+    kWebStalled,  // no byte moved for stallTime
     kWebTooLarge, // the body passed nByteLimit
     kWebTooManyRedirects,
     kWebBadRedirect, // a redirect to a scheme that is not allowed
@@ -51,9 +55,12 @@ enum EWebError {
 
 struct CWebResponse {
     EWebError error = kWebFailed;
-    std::string strError; // the client's own text of the failure; empty on success
-    int nStatus = 0;      // of the last answer received (0 when none)
-    std::string strBody;  // memory sink only; what arrived up to the failure point
+    // The client's own text of the failure; empty on success. It may quote what the server
+    // sent (a protocol name, a status line): quote it before it reaches the user.
+    std::string strError;
+    int nSysError = 0;   // errno of a failed write to nFd (kWebWriteFailed), else 0
+    int nStatus = 0;     // of the last answer received (0 when none)
+    std::string strBody; // memory sink only; what arrived up to the failure point
     uint64_t nBodyBytes = 0;
     std::string strEffectiveUrl;
     long nRedirects = 0;

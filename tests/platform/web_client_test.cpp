@@ -1,10 +1,12 @@
 #include "platform/web_client.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
+#include "support/raw_server.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -223,6 +225,47 @@ TEST(WebClient, StreamsToAFileWithProgressAndItsOwnLimit) {
     EXPECT_EQ(got, body.substr(0, 1000));
     capped.onData = [](const char*, size_t) { return false; };
     EXPECT_EQ(WebGet(capped).error, kWebWriteFailed);
+}
+
+TEST(WebClient, AFileThatTakesNoMoreFailsWithItsCause) {
+    CFixtureServer server;
+    server.Page("/list.csv", 200, std::string(100000, 'x'), "text/csv");
+    // The full device refuses every write as a full disk does.
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    CWebRequest req = Get(server, "/list.csv");
+    req.nFd = fd;
+    req.nByteLimit = 0;
+    const CWebResponse res = WebGet(req);
+    ::close(fd);
+    EXPECT_EQ(res.error, kWebWriteFailed);
+    EXPECT_EQ(res.nSysError, ENOSPC);
+    EXPECT_EQ(res.strError, "The answer could not be stored: No space left on device");
+}
+
+TEST(WebClient, ATransferThatMovesNothingStalls) {
+    // Headers and a few bytes, then nothing, on an open connection.
+    CRawServer stalled([](CRawConnection& c) {
+        c.ReadRequest();
+        c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst bytes");
+        c.Hold();
+    });
+    CWebRequest req;
+    req.strUrl = stalled.BaseUrl() + "/";
+    req.timeout = 60000ms;
+    req.stallTime = 1s;
+    CWebResponse res;
+    std::atomic<bool> done{false}, stop{false};
+    req.pStop = &stop;
+    std::thread worker([&] {
+        res = WebGet(req);
+        done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+    stop = true;
+    worker.join();
+    EXPECT_EQ(res.error, kWebStalled) << res.strError;
+    EXPECT_EQ(res.strBody, "first bytes");
 }
 
 TEST(WebClient, UnreachableServerFailsWithTheClientsText) {
