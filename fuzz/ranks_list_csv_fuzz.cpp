@@ -1,7 +1,7 @@
 // fuzz-libs: ranks_logic
 // Feeds arbitrary bytes to both top-site list readers, whole and cut in two at a place the
 // input chooses: the rows read and the lines refused must not depend on where the pieces end,
-// and every row must carry a rank and a lower-case name.
+// every row must carry a rank and a lower-case name, and the verdict holds no control byte.
 #include "ranks/list_csv.h"
 
 #include <cstddef>
@@ -36,7 +36,10 @@ CRead ReadIn(EList list, std::string_view bytes, size_t cut) {
     r.firstBad = reader.FirstBadLine();
     if (reader.Rows() != static_cast<int64_t>(r.rows.size()))
         __builtin_trap();
-    reader.Verdict(1000);
+    // The verdict quotes what was read: no control byte of the input reaches it.
+    for (char c : reader.Verdict(1000))
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            __builtin_trap();
     return r;
 }
 

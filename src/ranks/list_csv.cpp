@@ -1,5 +1,7 @@
 #include "ranks/list_csv.h"
 
+#include "common/received_text.h"
+
 #include <algorithm>
 #include <array>
 
@@ -284,7 +286,7 @@ std::string CListReader::Verdict(int64_t minRows) const {
         return "it has no Majestic Million header";
     if (m_nBad > BadLineTolerance(m_nRows))
         return std::to_string(m_nBad) + " lines do not parse (line " + std::to_string(m_nFirstBad) +
-               ": \"" + m_strFirstBad + "\")";
+               ": \"" + QuoteReceived(m_strFirstBad) + "\")";
     if (m_nRows < minRows)
         return "it has only " + std::to_string(m_nRows) + " rows (a list has at least " +
                std::to_string(minRows) + ")";

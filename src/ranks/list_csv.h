@@ -42,7 +42,8 @@ public:
     EList List() const { return m_list; }
     int64_t Rows() const { return m_nRows; }
     int64_t BadLines() const { return m_nBad; }
-    // 1-based number and text (cut to 80 bytes) of the first line that did not parse.
+    // 1-based number and text (cut to 80 bytes, as received) of the first line that did not
+    // parse; Verdict() quotes it safely.
     int64_t FirstBadLine() const { return m_nFirstBad; }
     const std::string& FirstBadText() const { return m_strFirstBad; }
     // Majestic: the header line was there and named every needed column.

@@ -1,10 +1,16 @@
 #include "ranks/list_zip.h"
 
+#include "common/received_text.h"
+#include "common/unique_fd.h"
+
 #include <zip.h>
 
+#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <type_traits>
 
 namespace {
@@ -13,7 +19,7 @@ namespace {
 // linked, it would be part of every start, most of which read no list.
 struct SZipApi {
     std::string problem;
-    zip_t* (*open)(const char*, int, int*) = nullptr;
+    zip_t* (*fdopen)(int, int, int*) = nullptr;
     zip_int64_t (*get_num_entries)(zip_t*, zip_flags_t) = nullptr;
     const char* (*get_name)(zip_t*, zip_uint64_t, zip_flags_t) = nullptr;
     void (*stat_init)(zip_stat_t*) = nullptr;
@@ -41,7 +47,7 @@ struct SZipApi {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
             all = all && fn;
         };
-        bind(open, "zip_open");
+        bind(fdopen, "zip_fdopen");
         bind(get_num_entries, "zip_get_num_entries");
         bind(get_name, "zip_get_name");
         bind(stat_init, "zip_stat_init");
@@ -103,12 +109,25 @@ bool CZipCsvReader::Open(const std::string& path) {
         m_strError = Zip().problem;
         return false;
     }
+    // Opened here, not by the library: a FIFO or a link in the file's place is refused, never
+    // waited on, and the file checked is the file read.
+    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat file {};
+    if (!fd || ::fstat(fd.Get(), &file) != 0) {
+        m_strError = std::string("the zip file cannot be read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(file.st_mode)) {
+        m_strError = "the zip file is not a regular file";
+        return false;
+    }
     int code = 0;
-    m_impl->archive = Zip().open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    m_impl->archive = Zip().fdopen(fd.Get(), ZIP_CHECKCONS, &code);
     if (!m_impl->archive) {
         m_strError = "not a usable zip file (" + ZipErrorText(code) + ")";
         return false;
     }
+    fd.Release(); // the archive's now
     const zip_int64_t count = Zip().get_num_entries(m_impl->archive, 0);
     zip_int64_t found = -1;
     int csvs = 0;
@@ -151,8 +170,9 @@ bool CZipCsvReader::Open(const std::string& path) {
 int64_t CZipCsvReader::Read(char* buf, size_t cap) {
     if (!m_impl || !m_impl->file)
         return -1;
-    // One byte beyond the limit is enough to know the entry passes it.
-    const uint64_t room = m_nMax - m_nRead + 1;
+    // Open() held the announced size to the limit; one byte beyond it is enough to know that
+    // the header lied, so a lying header never makes us inflate up to the limit.
+    const uint64_t room = m_nSize - std::min(m_nRead, m_nSize) + 1;
     const zip_int64_t got =
         Zip().fread(m_impl->file, buf, static_cast<zip_uint64_t>(std::min<uint64_t>(cap, room)));
     if (got < 0) {
@@ -161,9 +181,9 @@ int64_t CZipCsvReader::Read(char* buf, size_t cap) {
         return -1;
     }
     m_nRead += static_cast<uint64_t>(got);
-    if (m_nRead > m_nMax) {
-        m_strError =
-            "the zip file's entry inflates to more than " + std::to_string(m_nMax >> 20) + " MB";
+    if (m_nRead > m_nSize) {
+        m_strError = "the zip file is damaged (its entry \"" + QuoteReceived(m_strEntry) +
+                     "\" holds more than the " + std::to_string(m_nSize) + " bytes it announces)";
         return -1;
     }
     if (got == 0 && m_nRead != m_nSize) {

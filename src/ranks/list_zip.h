@@ -2,9 +2,11 @@
 // The one CSV inside a downloaded list's zip file, read in pieces (libzip).
 //
 // Open() refuses a file that is not a zip, a zip without a CSV entry or with more than one,
-// and an entry whose announced size passes the inflate limit; Read() also stops at the limit
-// whatever the entry announced, and reports a damaged entry (CRC, truncated data). Plain C++,
-// one thread per reader.
+// and an entry whose announced size passes the inflate limit; Read() stops one byte past the
+// announced size whatever the data holds, and reports a damaged entry (longer or shorter than
+// announced, CRC). The file is opened as data files are: a FIFO, a device or a link in its place
+// is refused without waiting. Names from the zip reach messages quoted. Plain C++, one thread
+// per reader.
 #include <cstdint>
 #include <memory>
 #include <string>

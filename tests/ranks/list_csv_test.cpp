@@ -128,4 +128,17 @@ TEST(ListCsv, VerdictOnTheWholeList) {
     EXPECT_EQ(BadLineTolerance(1000000), 1000);
 }
 
+TEST(ListCsv, VerdictQuotesTheBadLineSafely) {
+    CListReader reader(EList::Tranco, [](const CListRow&) {});
+    reader.Feed(TrancoCsv(1000));
+    for (int i = 0; i < 11; ++i)
+        reader.Feed("\x1b]0;title\x07\xE2\x80\xAE"
+                    "gnp.exe\xFF\r\n");
+    reader.Finish();
+    // The line as received stays for whoever needs it; the message shows it defused.
+    EXPECT_EQ(reader.FirstBadText(), "\x1b]0;title\x07\xE2\x80\xAEgnp.exe\xFF");
+    EXPECT_EQ(reader.Verdict(1000), "11 lines do not parse (line 1001: \"\xEF\xBF\xBD]0;title"
+                                    "\xEF\xBF\xBD\xEF\xBF\xBDgnp.exe\xEF\xBF\xBD\")");
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Reads the whole entry; the error text when a read fails.
@@ -113,6 +116,48 @@ TEST_F(ListZip, InflatingPastTheLimitStops) {
         EXPECT_FALSE(ok);
         EXPECT_LE(got.size(), size_t(1 << 20));
     }
+}
+
+TEST_F(ListZip, AnEntryLongerThanItsHeaderSaysStopsJustPastIt) {
+    // 4 MB of zeros announced as 1000 bytes, under the real 1 GB limit: the read ends a piece
+    // past the announced size, not at the limit.
+    std::string lying = ZipOf({{"top-1m.csv", std::string(4 << 20, '0')}});
+    PatchUncompressedSize(lying, 1000);
+    CZipCsvReader reader;
+    ASSERT_TRUE(reader.Open(Write(lying))) << reader.Error();
+    EXPECT_EQ(reader.EntrySize(), 1000u);
+    std::string got;
+    char buf[4096];
+    int64_t n = 0;
+    while ((n = reader.Read(buf, sizeof buf)) > 0)
+        got.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(n, -1);
+    EXPECT_LE(got.size(), 1000u);
+    EXPECT_EQ(reader.Error(),
+              "the zip file is damaged (its entry \"top-1m.csv\" holds more than the 1000 bytes "
+              "it announces)");
+}
+
+TEST_F(ListZip, OnlyARegularFileIsOpened) {
+    const std::string zip = ZipOf({{"top-1m.csv", TrancoCsv(10)}});
+    m_folder.WriteFile("real.zip", zip);
+    ASSERT_EQ(symlink(m_folder.PathOf("real.zip").c_str(), m_folder.PathOf("link.zip").c_str()), 0);
+    ASSERT_EQ(mkfifo(m_folder.PathOf("fifo.zip").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"fifo.zip", "the zip file is not a regular file"},
+        {"link.zip", "the zip file cannot be read (Too many levels of symbolic links)"},
+        {"none.zip", "the zip file cannot be read (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        CZipCsvReader reader;
+        EXPECT_FALSE(reader.Open(m_folder.PathOf(c.name))) << c.name;
+        EXPECT_EQ(reader.Error(), c.says) << c.name;
+    }
+    CZipCsvReader reader;
+    EXPECT_TRUE(reader.Open(m_folder.PathOf("real.zip"))) << reader.Error();
 }
 
 } // namespace
