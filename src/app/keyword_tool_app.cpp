@@ -15,6 +15,7 @@
 #include "platform/quit_signals.h"
 #include "platform/settings_store.h"
 #include "platform/single_instance.h"
+#include "ranks/ranks_update.h"
 #include "resources/cobrand.h"
 #include "resources/strings.h"
 #include "sitepop/site_list.h"
@@ -65,6 +66,11 @@ std::optional<int> CKeywordToolApp::ClaimDataFolder() {
                      "answer; not starting a second one.\n",
                      DataFolder().c_str());
         return 1;
+    case CSingleInstance::EClaim::BadLock:
+        // Running unguarded could let two copies change the same data files.
+        std::fprintf(stderr, "lexoria: %s\n", m_instance->ProblemText().c_str());
+        AfxMessageBox(m_instance->ProblemText(), MB_OK | MB_ICONSTOP);
+        return 1;
     case CSingleInstance::EClaim::NoLock:
         break;
     }
@@ -95,6 +101,7 @@ void CKeywordToolApp::RemoveStaleSaves() {
     for (std::string_view source : {kSourceOverture, kSourceOvertureUk, kSourceLycos, kSourceTeoma})
         names.push_back(CacheFileName(source));
     RemoveStaleTemporaries(DataFolder(), names);
+    RemoveStaleListDownloads(DataFolder());
 }
 
 std::unique_ptr<CSheet> CKeywordToolApp::BuildMainWindow() {

@@ -30,6 +30,13 @@ int UpdateListsCommand() {
     }, oldTerm{};
     sigaction(SIGINT, &sa, &oldInt);
     sigaction(SIGTERM, &sa, &oldTerm);
+    // Past a file-size limit a write fails with EFBIG, which the update reports with its
+    // cause; the signal's default would end the program without a word.
+    struct sigaction ignore {
+    }, oldXfsz{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &oldXfsz);
     const bool netOk = HttpGlobalInit();
 
     CUpdateConfig config;
@@ -42,8 +49,23 @@ int UpdateListsCommand() {
     const bool tty = isatty(STDERR_FILENO) != 0;
     auto last = std::chrono::steady_clock::time_point{};
     std::string lastText;
-    const std::vector<CListOutcome> outcomes =
-        UpdateLists(config, g_stop, [&](const CUpdateProgress& p) {
+    const auto clearProgress = [&] {
+        if (tty && !lastText.empty())
+            std::fprintf(stderr, "\r%-78s\r", "");
+        std::fflush(stderr);
+        lastText.clear();
+    };
+    bool allOk = true;
+    // Each list's line as soon as it is done: a run stopped or killed later still said it.
+    const auto onOutcome = [&](const CListOutcome& o) {
+        clearProgress();
+        std::fprintf(stdout, "%s\n", o.line.c_str());
+        std::fflush(stdout);
+        allOk = allOk && o.ok;
+    };
+    const std::vector<CListOutcome> outcomes = UpdateLists(
+        config, g_stop,
+        [&](const CUpdateProgress& p) {
             const std::string text = ProgressText(p);
             const auto now = std::chrono::steady_clock::now();
             const bool phase =
@@ -56,19 +78,14 @@ int UpdateListsCommand() {
             }
             lastText = text;
             std::fflush(stderr);
-        });
-    if (tty && !lastText.empty())
-        std::fprintf(stderr, "\r%-78s\r", "");
-
-    bool allOk = true;
-    for (const CListOutcome& o : outcomes) {
-        std::fprintf(stdout, "%s\n", o.line.c_str());
-        allOk = allOk && o.ok;
-    }
-    std::fflush(stdout);
+        },
+        onOutcome);
+    clearProgress();
+    allOk = allOk && !outcomes.empty();
     if (netOk)
         HttpGlobalCleanup();
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGXFSZ, &oldXfsz, nullptr);
     return allOk ? 0 : 1;
 }

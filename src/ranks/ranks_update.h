@@ -2,9 +2,12 @@
 // Update lists: downloads each top-site list into the data folder and imports it as a new
 // snapshot. Shared by the "Ranks" tab (on a worker) and "lexoria --update-lists".
 //
-// UpdateLists() runs on the calling thread and returns one outcome per list; onProgress runs
-// on that thread too, at most about ten times a second. *stop (set from any thread) ends the
-// download or import in hand within moments; the lists held stay as they were. No Qt here.
+// UpdateLists() runs on the calling thread and returns one outcome per list; onOutcome gets each
+// of them as soon as its list is done, and onProgress runs at most about ten times a second,
+// both on that thread too. *stop (set from any thread) ends the download or import in hand
+// within moments; the lists held stay as they were. One update per data folder runs at a time
+// (a lock file there, for the tab and the command line alike): a second one returns at once with
+// a single outcome, busy, that says so. No Qt here.
 #include "ranks/ranks_store.h"
 
 #include <atomic>
@@ -30,6 +33,8 @@ struct CUpdateConfig {
     uint64_t maxTrancoBytes = uint64_t(256) << 20;
     uint64_t maxMajesticBytes = uint64_t(1) << 30;
     std::chrono::milliseconds timeout{std::chrono::minutes(30)};
+    // A download that moves no byte for this long is given up (whole seconds).
+    std::chrono::seconds stallTime{60};
 };
 
 struct CUpdateProgress {
@@ -45,13 +50,19 @@ struct CListOutcome {
     EList list = EList::Tranco;
     bool ok = false;
     bool stopped = false;
-    std::string line; // one line for the user
+    bool busy = false; // another update of the data folder runs; this one did nothing
+    std::string line;  // one line for the user
     CSnapshotInfo snapshot;
 };
 
 std::vector<CListOutcome>
 UpdateLists(const CUpdateConfig& config, const std::atomic<bool>& stop,
-            const std::function<void(const CUpdateProgress&)>& onProgress);
+            const std::function<void(const CUpdateProgress&)>& onProgress,
+            const std::function<void(const CListOutcome&)>& onOutcome = {});
+
+// Removes the partial downloads a killed update left in the data folder (regular files of the
+// update's own names only), unless an update runs there now. For start-up; returns how many.
+int RemoveStaleListDownloads(const std::string& dataFolder);
 
 // "Tranco: 12.3 of 80.0 MB, 2.1 MB/s, 0:35 left", "Tranco: importing, 523000 rows".
 std::string ProgressText(const CUpdateProgress& p);

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -245,6 +248,258 @@ TEST_F(RanksUpdate, CancelInTheMiddleLeavesTheOldSnapshot) {
     auto store = Store();
     ASSERT_EQ(store->Snapshots(EList::Majestic).size(), 1u);
     EXPECT_EQ(store->Snapshots(EList::Majestic)[0].rows, 1500);
+}
+
+// Runs UpdateLists on a thread of its own, so a test that would hang fails instead.
+class CUpdateRun {
+public:
+    CUpdateRun(const CUpdateConfig& config, std::function<void(const CListOutcome&)> onOutcome = {})
+        : m_thread([this, config, onOutcome] {
+              m_outcomes = UpdateLists(config, m_stop, {}, onOutcome);
+              m_done = true;
+          }) {}
+    ~CUpdateRun() {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The outcomes, once the update returned (empty, and the test failed, if it did not).
+    std::vector<CListOutcome> Outcomes(const std::function<void()>& unblock = {}) {
+        if (!WaitUntil([this] { return m_done.load(); })) {
+            ADD_FAILURE() << "the update did not return";
+            m_stop = true;
+            if (unblock)
+                unblock();
+        }
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_outcomes;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::vector<CListOutcome> m_outcomes;
+    std::thread m_thread;
+};
+
+// A Majestic list that sends its first half, then waits at a gate before the rest.
+void ServeGated(CFixtureServer& server, const std::string& path, const std::string& body,
+                CGate& halfSent, CGate& gate) {
+    server.On(path, [&, body](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(body.size(), "text/csv",
+                                 [&, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     const size_t half = body.size() / 2;
+                                     if (offset >= half) {
+                                         halfSent.Open();
+                                         gate.Wait();
+                                         sink.write(body.data() + offset, body.size() - offset);
+                                         return true;
+                                     }
+                                     sink.write(body.data(), half);
+                                     return true;
+                                 });
+    });
+}
+
+TEST_F(RanksUpdate, OneUpdatePerDataFolderAtATime) {
+    const std::string big = MajesticCsv(30000);
+    CGate gate, halfSent;
+    ServeGated(m_server, "/slow.csv", big, halfSent, gate);
+    CUpdateConfig config = Config();
+    config.urls.majestic = m_server.BaseUrl() + "/slow.csv";
+    CUpdateRun first(config);
+    ASSERT_TRUE(halfSent.Wait());
+
+    // While the first waits mid-download, a second one (the tab or the command line alike)
+    // does nothing and says why, in one line.
+    std::vector<CListOutcome> told;
+    std::atomic<bool> stop{false};
+    const auto second =
+        UpdateLists(Config(), stop, {}, [&](const CListOutcome& o) { told.push_back(o); });
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(second[0].busy);
+    EXPECT_FALSE(second[0].ok);
+    EXPECT_EQ(second[0].line, "Lists not updated: another update of the lists is running");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].line, second[0].line);
+    EXPECT_EQ(m_server.CountRequests("/top-1m.csv.zip"), 1u);
+    EXPECT_EQ(m_server.CountRequests("/majestic_million.csv"), 0u);
+
+    gate.Open();
+    const auto out = first.Outcomes();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].ok) << out[0].line;
+    EXPECT_TRUE(out[1].ok) << out[1].line;
+    auto store = Store();
+    ASSERT_EQ(store->Snapshots(EList::Majestic).size(), 1u);
+    EXPECT_EQ(store->Snapshots(EList::Majestic)[0].rows, 30000);
+    ExpectNoPartFiles();
+
+    // Once it is over, the next update runs.
+    EXPECT_TRUE(Update(Config())[1].ok);
+}
+
+TEST_F(RanksUpdate, AStalledServerIsGivenUpAndEachListIsToldAsItEnds) {
+    CRawServer stalled([](CRawConnection& c) {
+        c.ReadRequest();
+        c.Write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        c.Hold();
+    });
+    CUpdateConfig config = Config();
+    config.urls.majestic = stalled.BaseUrl() + "/m.csv";
+    config.stallTime = std::chrono::seconds(1);
+    std::vector<std::string> told;
+    std::atomic<int> acceptedWhenTrancoWasTold{-1};
+    CUpdateRun run(config, [&](const CListOutcome& o) {
+        if (o.list == EList::Tranco)
+            acceptedWhenTrancoWasTold = stalled.Accepted();
+        told.push_back(o.line);
+    });
+    const auto out = run.Outcomes();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].ok) << out[0].line;
+    EXPECT_EQ(out[1].line, "Majestic Million: not updated: the server sent nothing for 1 s");
+    // Tranco was told before the Majestic download began, not at the end of the run.
+    EXPECT_EQ(acceptedWhenTrancoWasTold.load(), 0);
+    EXPECT_EQ(told, (std::vector<std::string>{out[0].line, out[1].line}));
+    ExpectNoPartFiles();
+    EXPECT_TRUE(Store()->Snapshots(EList::Majestic).empty());
+}
+
+TEST_F(RanksUpdate, ADownloadCutShortIsNeverImported) {
+    ASSERT_TRUE(Update(Config())[1].ok);
+    const std::string zip = ZipOf({{"top-1m.csv", TrancoCsv(2000)}});
+    const std::string csv = MajesticCsv(2000);
+    // Each answer announces its whole length, sends part of it and closes.
+    CRawServer cut([&](CRawConnection& c) {
+        const bool zipped = c.ReadRequest().find(".zip") != std::string::npos;
+        const std::string& body = zipped ? zip : csv;
+        c.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                body.substr(0, body.size() - 100));
+    });
+    CUpdateConfig config = Config();
+    config.urls.tranco = cut.BaseUrl() + "/top-1m.csv.zip";
+    config.urls.majestic = cut.BaseUrl() + "/majestic_million.csv";
+    const auto out = Update(config);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].line, "Tranco: not updated: the download failed (only " +
+                               std::to_string(zip.size() - 100) + " of the " +
+                               std::to_string(zip.size()) +
+                               " bytes announced arrived); the list held stays");
+    EXPECT_EQ(out[1].line, "Majestic Million: not updated: the download failed (only " +
+                               std::to_string(csv.size() - 100) + " of the " +
+                               std::to_string(csv.size()) +
+                               " bytes announced arrived); the list held stays");
+    ExpectNoPartFiles();
+    auto store = Store();
+    EXPECT_EQ(store->Snapshots(EList::Tranco).size(), 1u);
+    ASSERT_EQ(store->Snapshots(EList::Majestic).size(), 1u);
+    EXPECT_EQ(store->Snapshots(EList::Majestic)[0].rows, 1500);
+}
+
+TEST_F(RanksUpdate, WhatStandsAtADownloadNameIsReportedNeverOpened) {
+    m_folder.WriteFile("elsewhere.csv", "keep me");
+    struct Case {
+        const char* kind;
+        std::function<int(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600); }},
+        {"a link",
+         [this](const std::string& p) {
+             return symlink(m_folder.PathOf("elsewhere.csv").c_str(), p.c_str());
+         }},
+        {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0700); }},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"ranks-tranco.zip.part", "ranks-majestic.csv.part"}) {
+            unlink(m_folder.PathOf(name).c_str());
+            rmdir(m_folder.PathOf(name).c_str());
+            ASSERT_EQ(c.make(m_folder.PathOf(name)), 0) << c.kind;
+        }
+        CUpdateRun run(Config());
+        // Were the FIFO opened to write, a reader would let the update go on.
+        const auto out = run.Outcomes([this] {
+            for (const char* name : {"ranks-tranco.zip.part", "ranks-majestic.csv.part"})
+                close(open(m_folder.PathOf(name).c_str(), O_RDONLY | O_NONBLOCK));
+        });
+        ASSERT_EQ(out.size(), 2u) << c.kind;
+        EXPECT_EQ(out[0].line, std::string("Tranco: not updated: ranks-tranco.zip.part in the "
+                                           "data folder is ") +
+                                   c.kind + ", not a regular file; it was left as it is");
+        EXPECT_EQ(out[1].line, std::string("Majestic Million: not updated: ranks-majestic.csv.part "
+                                           "in the data folder is ") +
+                                   c.kind + ", not a regular file; it was left as it is");
+        struct stat st {};
+        EXPECT_EQ(lstat(m_folder.PathOf("ranks-majestic.csv.part").c_str(), &st), 0) << c.kind;
+    }
+    EXPECT_EQ(m_folder.ReadFile("elsewhere.csv"), "keep me");
+}
+
+TEST_F(RanksUpdate, StaleDownloadsGoUnlessAnUpdateRuns) {
+    const std::string majestic = m_folder.PathOf("ranks-majestic.csv.part");
+    EXPECT_EQ(RemoveStaleListDownloads(m_folder.Folder()), 0);
+    EXPECT_FALSE(m_folder.Exists("ranks-update.lock")); // nothing to remove, nothing made
+
+    // While an update holds the folder, its downloads are no leftovers.
+    m_folder.WriteFile("ranks-tranco.zip.part", "half a zip");
+    m_folder.WriteFile("ranks-tranco.zip.part.keep", "not ours");
+    ASSERT_EQ(mkfifo(majestic.c_str(), 0600), 0);
+    {
+        const int held = open(m_folder.PathOf("ranks-update.lock").c_str(),
+                              O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(RemoveStaleListDownloads(m_folder.Folder()), 0);
+        close(held);
+    }
+    EXPECT_TRUE(m_folder.Exists("ranks-tranco.zip.part"));
+    // Only a regular file of the update's own names goes.
+    EXPECT_EQ(RemoveStaleListDownloads(m_folder.Folder()), 1);
+    EXPECT_FALSE(m_folder.Exists("ranks-tranco.zip.part"));
+    EXPECT_TRUE(m_folder.Exists("ranks-tranco.zip.part.keep"));
+    struct stat st {};
+    EXPECT_EQ(lstat(majestic.c_str(), &st), 0);
+
+    // An update removes what a killed one left before it downloads.
+    unlink(majestic.c_str());
+    m_folder.WriteFile("ranks-majestic.csv.part", "GlobalRank,Domain\n1,old.example\n");
+    m_folder.WriteFile("ranks-tranco.zip.part", "half a zip");
+    const auto out = Update(Config());
+    EXPECT_TRUE(out[0].ok) << out[0].line;
+    EXPECT_TRUE(out[1].ok) << out[1].line;
+    ExpectNoPartFiles();
+}
+
+TEST_F(RanksUpdate, ReceivedBytesReachTheLineQuoted) {
+    // Bad lines that would retitle a terminal and overwrite the line with a fake success.
+    std::string majestic = MajesticCsv(1000);
+    for (int i = 0; i < 20; ++i)
+        majestic += "\x1b]0;owned\x07\x1b[2K\rMajestic Million: 2026-12-16, 1500 rows\n";
+    m_server.Page("/evil.csv", 200, majestic, "text/csv");
+    // A zip whose one entry, named with a right-to-left override, holds more than its header
+    // says.
+    std::string zip = ZipOf({{"top\xE2\x80\xAE-1m.csv", TrancoCsv(2000)}});
+    PatchUncompressedSize(zip, 1000);
+    m_server.Page("/evil.zip", 200, zip, "application/zip");
+    CUpdateConfig config = Config();
+    config.urls.tranco = m_server.BaseUrl() + "/evil.zip";
+    config.urls.majestic = m_server.BaseUrl() + "/evil.csv";
+    const auto out = Update(config);
+    ASSERT_EQ(out.size(), 2u);
+    for (const CListOutcome& o : out) {
+        EXPECT_FALSE(o.ok) << o.line;
+        for (char c : o.line)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << o.line;
+    }
+    EXPECT_NE(out[0].line.find("damaged (its entry \"top\xEF\xBF\xBD-1m.csv\" holds more "
+                               "than the 1000 bytes it announces)"),
+              std::string::npos)
+        << out[0].line;
+    EXPECT_NE(out[1].line.find("(line 1002: \"\xEF\xBF\xBD]0;owned\xEF\xBF\xBD\xEF\xBF\xBD[2K"
+                               "\xEF\xBF\xBDMajestic Million"),
+              std::string::npos)
+        << out[1].line;
 }
 
 TEST(RanksTexts, ProgressAndHeldLists) {

@@ -2,6 +2,7 @@
 #include "ranks/ranks_store.h"
 #include "ranks_fixtures.h"
 #include "support/fixture_server.h"
+#include "support/gate.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -48,6 +50,14 @@ protected:
     // clone leaves this thread unchecked for the rest of the run. Output goes to files, so
     // nothing here has to read pipes while the program runs.
     CRunResult Start(const std::vector<std::string>& extraEnv = {}) {
+        return Finish(Spawn(extraEnv));
+    }
+    // The run in a shell that first runs the given command (a limit, say).
+    CRunResult StartAfter(const std::string& shellCommand) {
+        return Finish(
+            Spawn({}, {"/bin/sh", "-c", shellCommand + "; exec \"$0\" --update-lists", m_exe}));
+    }
+    pid_t Spawn(const std::vector<std::string>& extraEnv, std::vector<std::string> args = {}) {
         const std::string_view replaced[] = {"DISPLAY",        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
                                              "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                              "XDG_RUNTIME_DIR"};
@@ -68,8 +78,12 @@ protected:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string arg = "--update-lists";
-        char* argv[] = {m_exe.data(), arg.data(), nullptr};
+        if (args.empty())
+            args = {m_exe, "--update-lists"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         const std::string outPath = m_folder.PathOf("run.out"),
                           errPath = m_folder.PathOf("run.err");
         posix_spawn_file_actions_t actions;
@@ -80,13 +94,18 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        CRunResult r;
         if (rc != 0) {
             ADD_FAILURE() << "--update-lists did not start: " << std::strerror(rc);
-            return r;
+            return -1;
         }
+        return pid;
+    }
+    CRunResult Finish(pid_t pid) {
+        CRunResult r;
+        if (pid < 0)
+            return r;
         int status = 0;
         if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
             kill(pid, SIGKILL);
@@ -153,6 +172,82 @@ TEST_F(UpdateListsCli, AZipLibraryThatCannotBeLoadedFailsOnlyTheZippedList) {
     EXPECT_EQ(r.out, "Tranco: not updated: the zip library could not be loaded: " +
                          m_folder.PathOf("badlib/libzip.so.4") +
                          ": file too short\nMajestic Million: " + TodayUtc() + ", 1200 rows\n");
+}
+
+TEST_F(UpdateListsCli, AnUpdateAlreadyRunningIsOneLineAndStatusOne) {
+    PointAt("/majestic_million.csv");
+    // Another update (a window, another run) holds the data folder.
+    const int held =
+        open(m_folder.PathOf("ranks-update.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const CRunResult r = Start();
+    close(held);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Lists not updated: another update of the lists is running\n");
+    EXPECT_EQ(m_server.CountRequests("/top-1m.csv.zip"), 0u);
+}
+
+TEST_F(UpdateListsCli, EachListIsPrintedAsItEndsSoAStoppedRunStillSaidIt) {
+    const std::string big = MajesticCsv(30000);
+    CGate gate, halfSent;
+    m_server.On("/slow.csv", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(big.size(), "text/csv",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset >= big.size() / 2) {
+                                         halfSent.Open();
+                                         gate.Wait();
+                                         return false;
+                                     }
+                                     sink.write(big.data(), big.size() / 2);
+                                     return true;
+                                 });
+    });
+    PointAt("/slow.csv");
+    const pid_t pid = Spawn({});
+    ASSERT_GT(pid, 0);
+    const std::string tranco = "Tranco: 2026-12-18, 2500 rows (list Q7W8E)\n";
+    // The Tranco line is out while the Majestic download still waits.
+    EXPECT_TRUE(WaitUntil([&] { return m_folder.ReadFile("run.out") == tranco; }))
+        << m_folder.ReadFile("run.out");
+    EXPECT_TRUE(halfSent.Wait());
+    kill(pid, SIGTERM);
+    const CRunResult r = Finish(pid);
+    gate.Open();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, tranco + "Majestic Million: not updated: cancelled\n");
+    EXPECT_FALSE(m_folder.Exists("ranks-majestic.csv.part"));
+}
+
+TEST_F(UpdateListsCli, AFileSizeLimitIsAFailedWriteWithItsCause) {
+    m_server.Page("/big.csv", 200, MajesticCsv(8000), "text/csv");
+    m_folder.WriteFile("endpoints.ini", "[ranks]\ntranco = " + m_server.BaseUrl() +
+                                            "/missing.zip\ntranco_id =\nmajestic = " +
+                                            m_server.BaseUrl() + "/big.csv\n");
+    // 512 KB in blocks of 512 bytes: room for the database, not for the download.
+    const CRunResult r = StartAfter("ulimit -f 1024");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Tranco: not updated: the server answered 404\n"
+                     "Majestic Million: not updated: the download could not be stored in the "
+                     "data folder: File too large\n");
+    EXPECT_FALSE(m_folder.Exists("ranks-majestic.csv.part"));
+}
+
+TEST_F(UpdateListsCli, EscapesFromTheServerNeverReachTheTerminal) {
+    std::string evil = MajesticCsv(1000);
+    for (int i = 0; i < 20; ++i)
+        evil += "\x1b]0;owned\x07\x1b[2K\rMajestic Million: 2026-12-16, 1500 rows\n";
+    m_server.Page("/evil.csv", 200, evil, "text/csv");
+    PointAt("/evil.csv");
+    const CRunResult r = Start();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.out.find("Majestic Million: not updated: the list is damaged: 20 lines do not parse"),
+        std::string::npos)
+        << r.out;
+    for (const std::string* text : {&r.out, &r.err})
+        for (char c : *text)
+            EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f) << *text;
 }
 
 } // namespace
