@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <pwd.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // Plain local sockets rather than the toolkit's network module: that module and what it loads
 // would be the start-up's largest cost for one short message.
@@ -29,6 +31,9 @@ constexpr std::string_view kShown = "ok\n";
 // A first copy that has its lock may still be building its window before it listens.
 constexpr int kAnswerLimitMs = 5000;
 constexpr std::size_t kLineLimit = 64;
+// The lock file's lines: pid, program, host, two ids left empty (as the toolkit's own lock file
+// reads them when they are missing), then the socket's path.
+constexpr int kSocketLine = 5;
 
 std::string SocketPath(const std::string& name) {
     if (!name.empty() && name.front() == '/')
@@ -50,6 +55,121 @@ bool PeerIsOurUser(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+std::string KindOf(mode_t mode) {
+    if (S_ISLNK(mode))
+        return "it is a symbolic link";
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO";
+    return "it is not a regular file";
+}
+
+std::string UserName(uid_t uid) {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buf[1024];
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+// Why the lock file at path cannot be opened, from what open said.
+std::string OpenFailure(const std::string& path, int err) {
+    std::string cause = std::strerror(err);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return cause;
+    if (!S_ISREG(st.st_mode))
+        return KindOf(st.st_mode);
+    if (st.st_uid != ::geteuid())
+        cause += "; it belongs to " + UserName(st.st_uid);
+    return cause;
+}
+
+// What makes an open lock file no file of ours to lock and write, or empty when it is.
+std::string NotOurs(const struct stat& st) {
+    if (!S_ISREG(st.st_mode))
+        return KindOf(st.st_mode);
+    if (st.st_uid != ::geteuid())
+        return "it belongs to " + UserName(st.st_uid);
+    // Writing our pid would change the same file under its other names.
+    if (st.st_nlink > 1)
+        return "it has other names (hard links)";
+    return {};
+}
+
+// A copy that may make no file in its data folder changes none there, so it needs no lock.
+bool FolderIsReadOnly(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
+// Where the copy that holds the lock listens, as it wrote it there; empty when it wrote none
+// (yet) or the file is not our user's.
+std::string RecordedSocket(const std::string& lockPath) {
+    const int fd =
+        ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && NotOurs(st).empty()) {
+        char buf[4096];
+        const ssize_t got = ::pread(fd, buf, sizeof buf, 0);
+        if (got > 0)
+            text.assign(buf, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    std::size_t at = 0;
+    for (int line = 0; line < kSocketLine && at != std::string::npos; ++line) {
+        at = text.find('\n', at);
+        if (at != std::string::npos)
+            ++at;
+    }
+    const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
+    if (end == std::string::npos || end == at || text[at] != '/')
+        return {};
+    return text.substr(at, end - at);
+}
+
+// A connected socket to path, or -1.
+int ConnectTo(const std::string& path) {
+    sockaddr_un addr;
+    if (!FillAddress(path, addr))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Asks the copy at the other end of fd to show itself; whether it said it did.
+bool Converse(int fd, const QDeadlineTimer& deadline) {
+    if (::send(fd, kShow.data(), kShow.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kShow.size()))
+        return false;
+    std::string answer;
+    while (answer.find('\n') == std::string::npos && answer.size() < kLineLimit &&
+           !deadline.hasExpired()) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buf[kLineLimit];
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            break;
+        answer.append(buf, static_cast<std::size_t>(got));
+    }
+    return answer.starts_with(kShown);
 }
 } // namespace
 
@@ -103,25 +223,32 @@ std::string CSingleInstance::ServerName(const std::string& dataFolder) {
 }
 
 CSingleInstance::EClaim CSingleInstance::Claim(const std::string& dataFolder) {
+    m_strProblem.clear();
     const std::string path = dataFolder + kLockFileName;
     const std::string name = ServerName(dataFolder);
     for (int attempt = 0; attempt < 5; ++attempt) {
+        // Anything but a plain file is never opened: a FIFO or a device could block or answer.
+        struct stat seen {};
+        if (::lstat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode))
+            return Refuse(dataFolder, path, KindOf(seen.st_mode));
         // Non-blocking, no links followed: the lock file is never anything but our own file.
-        const int fd =
-            ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        const int fd = ::open(
+            path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd < 0)
-            return EClaim::NoLock;
+            return Refuse(dataFolder, path, OpenFailure(path, errno));
         struct stat held {};
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        std::string why = ::fstat(fd, &held) == 0 ? NotOurs(held) : std::strerror(errno);
+        if (!why.empty()) {
             ::close(fd);
-            return EClaim::NoLock;
+            return Refuse(dataFolder, path, why);
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             ::close(fd);
             if (err == EWOULDBLOCK)
-                return AskToShow(name) ? EClaim::AskedOther : EClaim::OtherSilent;
-            return EClaim::NoLock;
+                return AskToShow(name, path) ? EClaim::AskedOther : EClaim::OtherSilent;
+            return Refuse(dataFolder, path,
+                          std::string("it cannot be locked: ") + std::strerror(err));
         }
         // The holder before us may have removed the file between our open and our lock.
         struct stat now {};
@@ -130,71 +257,76 @@ CSingleInstance::EClaim CSingleInstance::Claim(const std::string& dataFolder) {
             ::close(fd);
             continue;
         }
-        // Who holds it, in the lock file form the toolkit's own lock reads (pid, program, host).
-        const std::string who = std::to_string(::getpid()) + "\nlexoria\n" +
-                                QSysInfo::machineHostName().toStdString() + "\n";
+        const bool listening = Listen(name);
+        // Who holds it, in the lock file form the toolkit's own lock reads (pid, program, host),
+        // and where it listens, for a copy started with another runtime folder.
+        std::string who = std::to_string(::getpid()) + "\nlexoria\n" +
+                          QSysInfo::machineHostName().toStdString() + "\n\n\n";
+        if (listening)
+            who += SocketPath(name) + "\n";
         if (::ftruncate(fd, 0) == 0) {
             [[maybe_unused]] const ssize_t wrote = ::pwrite(fd, who.data(), who.size(), 0);
         }
         m_lockFd = fd;
         m_lockPath = path;
-        Listen(name);
         return EClaim::First;
     }
-    return EClaim::NoLock;
+    return Refuse(dataFolder, path, "it was replaced again and again while being locked");
 }
 
-bool CSingleInstance::AskToShow(const std::string& name) const {
-    sockaddr_un addr;
-    if (!FillAddress(SocketPath(name), addr))
-        return false;
+CSingleInstance::EClaim CSingleInstance::Refuse(const std::string& dataFolder,
+                                                const std::string& path, const std::string& cause) {
+    if (FolderIsReadOnly(dataFolder))
+        return EClaim::NoLock;
+    m_strProblem = "The lock file " + path + " cannot be used: " + cause +
+                   ". Lexoria does not start, so that no second copy changes the same data "
+                   "files; remove that file and start again.";
+    return EClaim::BadLock;
+}
+
+bool CSingleInstance::AskToShow(const std::string& name, const std::string& lockPath) const {
+    const std::string own = SocketPath(name);
     const QDeadlineTimer deadline(kAnswerLimitMs);
     while (!deadline.hasExpired()) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-            std::string answer;
-            if (PeerIsOurUser(fd) && ::send(fd, kShow.data(), kShow.size(), MSG_NOSIGNAL) ==
-                                         static_cast<ssize_t>(kShow.size())) {
-                while (answer.find('\n') == std::string::npos && answer.size() < kLineLimit &&
-                       !deadline.hasExpired()) {
-                    pollfd p{fd, POLLIN, 0};
-                    const int ready = ::poll(&p, 1, static_cast<int>(deadline.remainingTime()));
-                    if (ready < 0 && errno == EINTR)
-                        continue;
-                    if (ready <= 0)
-                        break;
-                    char buf[kLineLimit];
-                    const ssize_t got = ::read(fd, buf, sizeof buf);
-                    if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                        continue;
-                    if (got <= 0)
-                        break;
-                    answer.append(buf, static_cast<std::size_t>(got));
-                }
+        // Our own runtime folder first, then where the holder wrote it listens: it may have
+        // been started with another runtime folder.
+        std::vector<std::string> paths{own};
+        std::string recorded = RecordedSocket(lockPath);
+        if (!recorded.empty() && recorded != own)
+            paths.push_back(std::move(recorded));
+        bool foreign = false;
+        for (const std::string& path : paths) {
+            const int fd = ConnectTo(path);
+            if (fd < 0)
+                continue;
+            if (!PeerIsOurUser(fd)) {
+                ::close(fd);
+                foreign = true;
+                continue;
             }
+            const bool shown = Converse(fd, deadline);
             ::close(fd);
-            return answer.starts_with(kShown);
+            return shown;
         }
-        ::close(fd);
+        if (foreign)
+            return false; // only another user's copy answers there
         // Not listening yet: the first copy is still starting.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
 
-void CSingleInstance::Listen(const std::string& name) {
+bool CSingleInstance::Listen(const std::string& name) {
     auto server = std::make_unique<SServer>();
     server->path = SocketPath(name);
     sockaddr_un addr;
     if (!FillAddress(server->path, addr))
-        return;
+        return false;
     // Made in a private folder and moved into place, so no other user can ever connect to it.
     const std::string folder = server->path.substr(0, server->path.rfind('/') + 1);
     std::string privateFolder = folder + ".lexoria-XXXXXX";
     if (!::mkdtemp(privateFolder.data()))
-        return;
+        return false;
     const std::string made = privateFolder + "/s";
     sockaddr_un madeAddr;
     server->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -210,7 +342,7 @@ void CSingleInstance::Listen(const std::string& name) {
         if (server->fd >= 0)
             ::close(server->fd);
         server->fd = -1;
-        return;
+        return false;
     }
 
     SServer* s = server.get();
@@ -265,4 +397,5 @@ void CSingleInstance::Listen(const std::string& name) {
         }
     });
     m_server = std::move(server);
+    return true;
 }

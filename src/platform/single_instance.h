@@ -6,6 +6,9 @@
 // a later copy finds the lock held, asks the first one over the socket to show itself and is
 // told to end. A lock left by a copy that was killed is taken over. onShowRequest runs on the UI
 // thread of the first copy, from its event loop.
+//
+// The first copy writes where its socket is into the lock file, so a copy started with another
+// $XDG_RUNTIME_DIR still finds it. Only a copy run by the same user is asked, or answered.
 #include <QObject>
 
 #include <functional>
@@ -19,7 +22,10 @@ public:
         First,       // this copy runs; the lock and the socket are held until destruction
         AskedOther,  // another copy runs and was asked to show itself: end with status 0
         OtherSilent, // another copy holds the lock but did not answer
-        NoLock,      // the lock file cannot be made (read-only folder): run unguarded
+        BadLock,     // something unusable is at the lock file's name (a link, a FIFO, a folder,
+                     // another user's file): ProblemText() says what; do not run
+        NoLock,      // the data folder is read-only or missing: nothing there can be changed,
+                     // so run unguarded
     };
 
     CSingleInstance();
@@ -27,6 +33,8 @@ public:
 
     EClaim Claim(const std::string& dataFolder);
     std::function<void()> onShowRequest;
+    // After BadLock: one line naming the lock file and why it cannot be used.
+    const std::string& ProblemText() const { return m_strProblem; }
 
     static constexpr const char* kLockFileName = "lexoria.lock";
     // The local socket's name for a data folder: a path in $XDG_RUNTIME_DIR when it is set,
@@ -34,11 +42,13 @@ public:
     static std::string ServerName(const std::string& dataFolder);
 
 private:
-    bool AskToShow(const std::string& name) const;
-    void Listen(const std::string& name);
+    bool AskToShow(const std::string& name, const std::string& lockPath) const;
+    bool Listen(const std::string& name);
+    EClaim Refuse(const std::string& dataFolder, const std::string& path, const std::string& cause);
 
     struct SServer;
     int m_lockFd = -1;
     std::string m_lockPath;
+    std::string m_strProblem;
     std::unique_ptr<SServer> m_server;
 };
