@@ -65,14 +65,27 @@ struct DlgBaseUnits {
     int cy = 13;
 };
 DlgBaseUnits BaseUnitsFor(const QFont& font);
-QFont DialogFont(const DlgTemplate& t);
+// The templates' point sizes were chosen for a desktop whose font is the toolkit's stock one;
+// a dialog's font is the desktop's font scaled by the same ratio, so a user's larger font gives
+// a proportionally larger dialog and the stock font gives the dialog as designed.
+inline constexpr double kStockDesktopPoints = 9.0;
+QFont DialogFont(const DlgTemplate& t, const QFont& desktop);
+QFont DialogFont(const DlgTemplate& t); // with QApplication::font()
 
 // A page may build some controls itself (its own list class, say); return nullptr to get the
 // standard widget for the item's kind.
 using DlgFactory = std::function<QWidget*(const DlgItem&, QWidget* parent)>;
 
-// Creates the template's controls as children of parent, placed and sized in dialog units,
-// and sizes parent to the template. Returns the base units used.
+// Creates the template's controls as children of parent, placed and sized in dialog units of
+// the font parent inherits, and sizes parent to the template. A template without controls
+// belongs to a page that lays itself out: its layout, not the template, sets how small it may
+// get. Returns the base units used.
+//
+// Every control that can take the focus gets an accessible name: its own text, else the fixed
+// label just before it in the table (as desktop dialogs name their fields), else a fixed label
+// beside it on its left, else the caption of the group box that holds it; a label that names an
+// input becomes its buddy unless that would change what the label shows. Controls that show no
+// text of their own (lists, rich edits) may carry their name as the template's text.
 DlgBaseUnits BuildDialog(const DlgTemplate& t, QWidget* parent, const DlgFactory& factory = {});
 
 int DluToPixelsX(const DlgBaseUnits& bu, int dlu);

@@ -10,10 +10,12 @@ CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent) : QWidget(parent) {
     m_up = new QToolButton(this);
     m_up->setObjectName(QStringLiteral("up"));
     m_up->setArrowType(Qt::UpArrow);
+    m_up->setAccessibleName(QStringLiteral("Up")); // arrows have no text to read
     m_up->setAutoRepeat(true);
     m_down = new QToolButton(this);
     m_down->setObjectName(QStringLiteral("down"));
     m_down->setArrowType(Qt::DownArrow);
+    m_down->setAccessibleName(QStringLiteral("Down"));
     m_down->setAutoRepeat(true);
     connect(m_up, &QToolButton::clicked, this, [this] { Step(+1); });
     connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });

@@ -26,7 +26,7 @@ const DlgTemplate& DialogTemplate185() {
             {1018, DlgKind::Button, "&Menu", 16, 56, 34, 15, 0},
             {1010, DlgKind::Static, "Right click within the list for more options", 56, 58, 230, 11,
              0},
-            {1002, DlgKind::ListView, "", 16, 75, 270, 134,
+            {1002, DlgKind::ListView, "Sites", 16, 75, 270, 134,
              kListReport | kListSingleSel | kListShowSelAlways | kListOwnerDrawFixed | DS_BORDER},
             {-1, DlgKind::Static, "Site Popularity (using Alexa\xC2\xAE)", 16, 5, 270, 10,
              SS_RIGHT},
