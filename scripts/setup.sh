@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   qt6-base-dev libcurl4-openssl-dev libxcb1-dev libfontconfig-dev
   libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev zip libpsl-dev libidn2-dev libstemmer-dev
-  libxlsxwriter-dev
+  libxlsxwriter-dev zlib1g-dev
   desktop-file-utils appstream dpkg-dev file lintian debootstrap librsvg2-bin
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xdg-utils xvfb xdotool xclip x11-utils imagemagick trayer curl python3 iproute2
