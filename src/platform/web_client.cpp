@@ -41,6 +41,9 @@ struct CTransfer {
     CWebResponse& res;
     EWebError writeError = kWebOk;
     int nWriteErrno = 0;
+    // When a byte last came (any header or body byte), for the stall limit.
+    std::chrono::steady_clock::time_point lastMoved = std::chrono::steady_clock::now();
+    bool bStalled = false;
     bool bEncoded = false; // the current answer has a Content-Encoding: its length is not ours
     int64_t nAnnounced = -1;
 
@@ -53,6 +56,7 @@ struct CTransfer {
 size_t OnHeader(char* pData, size_t nSize, size_t nCount, void* pUser) {
     auto& t = *static_cast<CTransfer*>(pUser);
     const size_t n = nSize * nCount;
+    t.lastMoved = std::chrono::steady_clock::now();
     std::string line(pData, n);
     // Every answer of a redirect chain starts with its status line: keep the last one's.
     if (line.rfind("HTTP/", 0) == 0) {
@@ -96,6 +100,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
 size_t OnBody(char* pData, size_t nSize, size_t nCount, void* pUser) {
     auto& t = *static_cast<CTransfer*>(pUser);
     const size_t n = nSize * nCount;
+    t.lastMoved = std::chrono::steady_clock::now();
     const uint64_t limit = t.req.nByteLimit;
     size_t take = n;
     if (limit != 0 && t.res.nBodyBytes + n > limit) {
@@ -122,9 +127,20 @@ size_t OnBody(char* pData, size_t nSize, size_t nCount, void* pUser) {
     return t.writeError == kWebTooLarge ? 0 : n;
 }
 
+// Called on every turn of the transfer, and about once a second while nothing comes.
 int OnXferInfo(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& t = *static_cast<CTransfer*>(pUser);
-    return t.req.pStop && t.req.pStop->load() ? 1 : 0;
+    auto& t = *static_cast<CTransfer*>(pUser);
+    if (t.req.pStop && t.req.pStop->load())
+        return 1;
+    // Our own measure, not the client's low-speed limit: that one averages the rate over the
+    // last few seconds, so a burst then silence would pass for moving data seconds longer,
+    // and its time-out could not be told from the whole transfer's.
+    if (t.req.stallTime.count() > 0 &&
+        std::chrono::steady_clock::now() - t.lastMoved >= t.req.stallTime) {
+        t.bStalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 bool Stopped(const CWebRequest& req) {
@@ -207,11 +223,6 @@ CWebResponse WebGet(const CWebRequest& req) {
     const long ms = static_cast<long>(std::max<int64_t>(1, req.timeout.count()));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms);
-    if (req.stallTime.count() > 0) {
-        // Less than a byte a second over the window: nothing moves.
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(req.stallTime.count()));
-    }
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
@@ -220,7 +231,7 @@ CWebResponse WebGet(const CWebRequest& req) {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnXferInfo);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
 
-    const auto started = std::chrono::steady_clock::now();
+    t.lastMoved = std::chrono::steady_clock::now();
     CURLcode rc = CURLE_OK;
     bool bDone = false;
     bool bStopped = false;
@@ -259,7 +270,10 @@ CWebResponse WebGet(const CWebRequest& req) {
     curl_multi_cleanup(m);
     curl_slist_free_all(headers);
 
-    if (bStopped || rc == CURLE_ABORTED_BY_CALLBACK) {
+    if (t.bStalled && rc == CURLE_ABORTED_BY_CALLBACK) {
+        res.error = kWebStalled;
+        res.strError = "Nothing came for " + std::to_string(req.stallTime.count()) + " s.";
+    } else if (bStopped || rc == CURLE_ABORTED_BY_CALLBACK) {
         res.error = kWebStopped;
         res.strError = "Stopped.";
     } else if (t.writeError != kWebOk) {
@@ -278,11 +292,7 @@ CWebResponse WebGet(const CWebRequest& req) {
     } else {
         switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
-            // Both limits end with this code; only the time-out takes the whole time.
-            res.error = req.stallTime.count() > 0 &&
-                                std::chrono::steady_clock::now() - started < req.timeout
-                            ? kWebStalled
-                            : kWebTimedOut;
+            res.error = kWebTimedOut;
             break;
         case CURLE_TOO_MANY_REDIRECTS:
             res.error = kWebTooManyRedirects;

@@ -27,8 +27,8 @@ struct CWebRequest {
     uint64_t nByteLimit = 512 * 1024;
     // The whole transfer, connecting included.
     std::chrono::milliseconds timeout{10000};
-    // A transfer that moves no byte for this long ends with kWebStalled (whole seconds; 0: no
-    // such limit, only the time-out).
+    // A transfer that moves no byte for this long ends with kWebStalled (looked at about once a
+    // second; 0: no such limit, only the time-out).
     std::chrono::seconds stallTime{0};
     const std::atomic<bool>* pStop = nullptr;
     // Stream sink: the body's bytes as they arrive; false stops the transfer (kWebWriteFailed).
