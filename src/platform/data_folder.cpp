@@ -42,13 +42,35 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), buf) ? WithSlash(buf) : WithSlash(path);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsPortable(const std::string& programFolder) {
     if (programFolder.empty() || access(programFolder.c_str(), W_OK | X_OK) != 0)
+        return false;
+    if (IsInstalledCopy(programFolder))
         return false;
     const std::string installed = InstalledProgramFolder();
     return installed.empty() || RealPath(programFolder) != RealPath(installed);
 }
 } // namespace
+
+std::string InstallMarkerPath(const std::string& programFolder) {
+#ifdef LEXORIA_INSTALL_MARKER
+    return programFolder.empty() ? std::string()
+                                 : WithSlash(programFolder) + LEXORIA_INSTALL_MARKER;
+#else
+    (void)programFolder;
+    return {};
+#endif
+}
+
+bool IsInstalledCopy(const std::string& programFolder) {
+    const std::string marker = InstallMarkerPath(programFolder);
+    return !marker.empty() && IsRegularFile(marker);
+}
 
 std::string InstalledProgramFolder() {
 #ifdef LEXORIA_INSTALL_BINDIR

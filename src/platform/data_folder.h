@@ -3,9 +3,12 @@
 //
 // The program folder when the user may write it (portable use), otherwise
 // $XDG_DATA_HOME/<company key>/<executable name>/ (default ~/.local/share/...), created on first
-// use. The folder the program was installed to never counts as portable, so even a user who may
-// write it (root) keeps the data in the home folder. Decided once, at start-up (or by a test);
-// every reader and writer of a data file asks here.
+// use. An installed copy never counts as portable, so even a user who may write its folder (root,
+// or anyone after an install into ~/.local) keeps the data in the home folder: a copy is
+// installed when the install rules left their marker beside its shared files (found from the
+// executable's folder, whatever the prefix), or when it runs from the build's own install
+// folder. Decided once, at start-up (or by a test); every reader and writer of a data file asks
+// here.
 #include <string>
 
 // With a trailing separator.
@@ -19,3 +22,8 @@ std::string ChooseDataFolder(const std::string& programFolder, const std::string
 void SetDataFolder(const std::string& folder);
 // The folder of an installed executable (the build's install bindir), with a trailing separator.
 std::string InstalledProgramFolder();
+// Where the install rules put their marker for an executable in programFolder (in
+// <prefix>/share/lexoria/ for <prefix>/bin/); empty when the build knows none.
+std::string InstallMarkerPath(const std::string& programFolder);
+// The marker is there, as a regular file.
+bool IsInstalledCopy(const std::string& programFolder);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -146,6 +147,42 @@ TEST_F(DataFolderTest, InstalledProgramFolderNeverHoldsTheData) {
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(chosen, xdg + "/Fennimore/lexoria/");
     EXPECT_EQ(DataFolder(), chosen);
+}
+
+// The install rules leave their marker under <prefix>/share whatever the prefix; a copy whose
+// folder is writable stays portable only without it.
+TEST_F(DataFolderTest, OnlyTheInstallMarkerMakesAWritableCopyInstalled) {
+    const std::string home = MakeFolder("home", true);
+    const std::string xdg = Root() + "/xdg/Fennimore/lexoria/";
+    MakeFolder("xdg", true);
+    struct Case {
+        const char* what;
+        const char* marker; // made from the prefix: "file", "folder" or nothing
+        bool portable;
+    };
+    const Case cases[] = {
+        {"installed with the marker", "file", false},
+        {"a plain copy of the executable", nullptr, true},
+        {"a folder where the marker would be", "folder", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string prefix = "prefix" + std::to_string(n++);
+        const std::string bin = MakeFolder(prefix + "/bin", true);
+        const std::string marker = InstallMarkerPath(bin);
+        ASSERT_EQ(marker, bin + "../share/lexoria/installed");
+        if (c.marker) {
+            QDir().mkpath(QString::fromStdString(Root() + "/" + prefix + "/share/lexoria"));
+            if (std::string(c.marker) == "file")
+                std::ofstream(marker) << "installed\n";
+            else
+                QDir().mkpath(QString::fromStdString(marker));
+        }
+        EXPECT_EQ(IsInstalledCopy(bin), !c.portable) << c.what;
+        const CChoice got = ChooseAsUser(bin, Root() + "/xdg", home);
+        EXPECT_EQ(got.chosen, c.portable ? bin : xdg) << c.what;
+        EXPECT_EQ(got.inForce, got.chosen) << c.what;
+    }
 }
 
 } // namespace
