@@ -1,44 +1,14 @@
 #include "live/live_store.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <iterator>
 
 namespace {
 
-// RAII prepared statement.
-class CStmt {
-public:
-    CStmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_p, nullptr) != SQLITE_OK)
-            m_p = nullptr;
-    }
-    ~CStmt() { sqlite3_finalize(m_p); }
-    CStmt(const CStmt&) = delete;
-    CStmt& operator=(const CStmt&) = delete;
-    bool Ok() const { return m_p != nullptr; }
-    sqlite3_stmt* operator*() const { return m_p; }
-    void Text(int i, const std::string& s) {
-        sqlite3_bind_text(m_p, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
-    void Int(int i, int64_t v) { sqlite3_bind_int64(m_p, i, v); }
-    int Step() { return sqlite3_step(m_p); }
-    std::string Column(int i) const {
-        const auto* t = sqlite3_column_text(m_p, i);
-        return t ? std::string(reinterpret_cast<const char*>(t),
-                               static_cast<size_t>(sqlite3_column_bytes(m_p, i)))
-                 : std::string();
-    }
-    int64_t ColumnInt(int i) const { return sqlite3_column_int64(m_p, i); }
-
-private:
-    sqlite3_stmt* m_p = nullptr;
-};
-
-// Each step takes the schema from version i to i + 1.
-const char* const kMigrations[] = {
+// Each step takes the schema from version i to i + 1: a new version is one more entry.
+constexpr std::string_view kMigrations[] = {
     "CREATE TABLE runs("
     " id INTEGER PRIMARY KEY,"
     " seed TEXT NOT NULL,"
@@ -65,7 +35,36 @@ const char* const kMigrations[] = {
     " keyword TEXT NOT NULL,"
     " PRIMARY KEY(query_id, position));",
 };
-static_assert(sizeof kMigrations / sizeof kMigrations[0] == kLiveSchemaVersion);
+static_assert(std::size(kMigrations) == kLiveSchemaVersion);
+
+const CSchema& LiveSchema() {
+    static const CSchema schema{{std::begin(kMigrations), std::end(kMigrations)},
+                                {"runs", "queries", "suggestions"}};
+    return schema;
+}
+
+// What stands after "cannot be used: " when the file cannot be opened.
+std::string OpenProblem(const CStorageError& e) {
+    switch (e.fault) {
+    case EStorageFault::NotRegular:
+        return "it is " + e.message;
+    case EStorageFault::DanglingLink:
+        return "it is a symbolic link to " + e.message + ", which does not exist";
+    case EStorageFault::Newer:
+        return "it was made by a newer version of the program";
+    case EStorageFault::Foreign:
+        return "it is another program's database, so it is left as it is";
+    default:
+        break;
+    }
+    if (e.Busy())
+        return "the file is locked";
+    if (e.Damaged())
+        return "the file is damaged or not a database";
+    if ((e.code & 0xFF) == SQLITE_READONLY)
+        return "it cannot be written";
+    return "it cannot be opened";
+}
 
 } // namespace
 
@@ -75,9 +74,7 @@ CLiveStore::~CLiveStore() {
 
 void CLiveStore::Close() {
     std::lock_guard lock(m_mutex);
-    if (m_db)
-        sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    m_db.Close();
     m_bOpen = false;
 }
 
@@ -91,21 +88,20 @@ std::string CLiveStore::LastError() const {
     return m_strError;
 }
 
-bool CLiveStore::Fail(const std::string& what) {
-    std::string detail = m_db ? sqlite3_errmsg(m_db) : "";
-    m_strError = "The Live history (" + m_strPath + ") cannot be used: " + what;
-    if (!detail.empty() && detail != what)
-        m_strError += " (" + detail + ")";
-    m_strError += ". Results are shown but not kept.";
-    if (m_db)
-        sqlite3_close_v2(m_db);
-    m_db = nullptr;
-    m_bOpen = false;
-    return false;
+std::string CLiveStore::Line(const std::string& what, const CStorageError& error) const {
+    std::string line = "The Live history (" + m_strPath + ") " + what;
+    // Only SQLite's own words add anything: the rules' findings are in what already.
+    if (error.fault == EStorageFault::Sqlite && !error.Detail().empty() &&
+        what.find(error.Detail()) == std::string::npos)
+        line += " (" + error.Detail() + ")";
+    return line + ".";
 }
 
-bool CLiveStore::Exec(const char* sql) {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+bool CLiveStore::Fail(const std::string& what, const CStorageError& error) {
+    m_strError = Line("cannot be used: " + what, error) + " Results are shown but not kept.";
+    m_db.Close();
+    m_bOpen = false;
+    return false;
 }
 
 bool CLiveStore::Open(const std::string& path) {
@@ -113,65 +109,23 @@ bool CLiveStore::Open(const std::string& path) {
     std::lock_guard lock(m_mutex);
     m_strPath = path;
     m_strError.clear();
-    struct stat st {};
-    // A FIFO or a device would hang or be damaged; only a regular file (or none) is used.
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Fail("it is not a regular file");
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                   nullptr);
-    if (rc != SQLITE_OK)
-        return Fail("it cannot be opened");
-    sqlite3_busy_timeout(m_db, 2000);
-    sqlite3_extended_result_codes(m_db, 1);
-    {
-        // Reading the schema reads the file's header: a foreign or truncated file fails here,
-        // at once, whatever its size (a full check would scan a long history on every start).
-        CStmt check(m_db, "SELECT count(*) FROM sqlite_master");
-        if (!check.Ok() || check.Step() != SQLITE_ROW)
-            return Fail("the file is damaged or not a database");
-    }
-    if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA foreign_keys=ON"))
-        return Fail("the file is locked or damaged");
-    m_bOpen = Migrate();
-    return m_bOpen;
+    m_bCacheBroken = false;
+    CStorageError error;
+    // A link is not followed: the history is a file of the data folder.
+    m_db =
+        CDatabase::Open(path, LiveSchema(),
+                        {.readOnlyFallback = false, .followLinks = false, .busyMs = 2000}, error);
+    if (error)
+        return Fail(OpenProblem(error), error);
+    if (CStorageError e = m_db.Exec("PRAGMA foreign_keys=ON"))
+        return Fail("the file is locked or damaged", e);
+    m_bOpen = true;
+    return true;
 }
 
 int CLiveStore::SchemaVersion() const {
     std::lock_guard lock(m_mutex);
-    if (!m_db)
-        return -1;
-    CStmt v(m_db, "PRAGMA user_version");
-    return v.Ok() && v.Step() == SQLITE_ROW ? static_cast<int>(v.ColumnInt(0)) : -1;
-}
-
-bool CLiveStore::Migrate() {
-    int version = 0;
-    {
-        CStmt v(m_db, "PRAGMA user_version");
-        if (!v.Ok() || v.Step() != SQLITE_ROW)
-            return Fail("the file is damaged or not a database");
-        version = static_cast<int>(v.ColumnInt(0));
-    }
-    if (version > kLiveSchemaVersion)
-        return Fail("it was made by a newer version of the program");
-    if (version == kLiveSchemaVersion)
-        return true;
-    if (!Exec("BEGIN IMMEDIATE"))
-        return Fail("the file is locked");
-    for (int step = version; step < kLiveSchemaVersion; ++step) {
-        if (!Exec(kMigrations[step])) {
-            Exec("ROLLBACK");
-            return Fail("its tables cannot be set up");
-        }
-    }
-    const std::string set = "PRAGMA user_version=" + std::to_string(kLiveSchemaVersion);
-    if (!Exec(set.c_str()) || !Exec("COMMIT")) {
-        Exec("ROLLBACK");
-        return Fail("its tables cannot be set up");
-    }
-    return true;
+    return m_db ? m_db.UserVersion() : -1;
 }
 
 int64_t CLiveStore::BeginRun(const std::string& seed, const std::string& seedKey,
@@ -179,92 +133,82 @@ int64_t CLiveStore::BeginRun(const std::string& seed, const std::string& seedKey
     std::lock_guard lock(m_mutex);
     if (!m_db)
         return 0;
-    CStmt s(m_db, "INSERT INTO runs(seed, seed_key, settings, started) VALUES(?,?,?,?)");
-    if (!s.Ok())
-        return 0;
-    s.Text(1, seed);
-    s.Text(2, seedKey);
-    s.Text(3, settings);
-    s.Int(4, now);
-    if (s.Step() != SQLITE_DONE) {
-        Fail("a run cannot be written");
+    CStatement s =
+        m_db.Prepare("INSERT INTO runs(seed, seed_key, settings, started) VALUES(?,?,?,?)");
+    if (!s.Bind(1, seed).Bind(2, seedKey).Bind(3, settings).Bind(4, int64_t{now}).Run()) {
+        Fail("a run cannot be written", s.Error());
         return 0;
     }
-    return sqlite3_last_insert_rowid(m_db);
+    return m_db.LastInsertId();
 }
 
 void CLiveStore::FinishRun(int64_t runId, std::time_t now, bool aborted) {
     std::lock_guard lock(m_mutex);
     if (!m_db || runId == 0)
         return;
-    CStmt s(m_db, "UPDATE runs SET finished=?, aborted=? WHERE id=?");
-    if (!s.Ok())
-        return;
-    s.Int(1, now);
-    s.Int(2, aborted ? 1 : 0);
-    s.Int(3, runId);
-    if (s.Step() != SQLITE_DONE)
-        Fail("a run cannot be written");
+    CStatement s = m_db.Prepare("UPDATE runs SET finished=?, aborted=? WHERE id=?");
+    if (!s.Bind(1, int64_t{now}).Bind(2, int64_t{aborted}).Bind(3, runId).Run())
+        Fail("a run cannot be written", s.Error());
 }
 
-std::optional<CLiveStoredRun> CLiveStore::PreviousRun(const std::string& seedKey,
-                                                      const std::string& settings, int64_t runId) {
+CFound<CLiveStoredRun> CLiveStore::PreviousRun(const std::string& seedKey,
+                                               const std::string& settings, int64_t runId) {
     std::lock_guard lock(m_mutex);
     if (!m_db)
-        return std::nullopt;
+        return {};
+    const auto failure = [&](const CStorageError& error) {
+        return CFound<CLiveStoredRun>::Failure(
+            Line("cannot be read: the previous run", error) +
+            " New and gone keywords are not marked for this run.");
+    };
     CLiveStoredRun run;
-    {
-        CStmt s(m_db, "SELECT id, started FROM runs WHERE seed_key=? AND settings=? AND id<? "
-                      "AND finished IS NOT NULL AND aborted=0 ORDER BY id DESC LIMIT 1");
-        if (!s.Ok())
-            return std::nullopt;
-        s.Text(1, seedKey);
-        s.Text(2, settings);
-        s.Int(3, runId == 0 ? INT64_MAX : runId);
-        if (s.Step() != SQLITE_ROW)
-            return std::nullopt;
-        run.id = s.ColumnInt(0);
-        run.started = static_cast<std::time_t>(s.ColumnInt(1));
-    }
-    CStmt k(m_db, "SELECT s.keyword FROM suggestions s JOIN queries q ON q.id=s.query_id "
-                  "WHERE q.run_id=? ORDER BY q.id, s.position");
-    if (!k.Ok())
-        return std::nullopt;
-    k.Int(1, run.id);
-    while (k.Step() == SQLITE_ROW)
-        run.keywords.push_back(k.Column(0));
+    CStatement s = m_db.Prepare("SELECT id, started FROM runs WHERE seed_key=? AND settings=? "
+                                "AND id<? AND finished IS NOT NULL AND aborted=0 "
+                                "ORDER BY id DESC LIMIT 1");
+    if (!s.Bind(1, seedKey).Bind(2, settings).Bind(3, runId == 0 ? INT64_MAX : runId).Next())
+        return s.Error() ? failure(s.Error()) : CFound<CLiveStoredRun>();
+    run.id = s.Int(0);
+    run.started = static_cast<std::time_t>(s.Int(1));
+    CStatement k = m_db.Prepare("SELECT s.keyword FROM suggestions s JOIN queries q "
+                                "ON q.id=s.query_id WHERE q.run_id=? ORDER BY q.id, s.position");
+    k.Bind(1, run.id);
+    while (k.Next())
+        run.keywords.push_back(k.Text(0).value_or(std::string()));
+    if (k.Error())
+        return failure(k.Error());
     return run;
 }
 
-bool CLiveStore::FreshAnswer(const std::string& source, const std::string& url,
-                             std::time_t notBefore, std::vector<std::string>& suggestions,
-                             std::time_t* asked) {
+CFound<std::time_t> CLiveStore::FreshAnswer(const std::string& source, const std::string& url,
+                                            std::time_t notBefore,
+                                            std::vector<std::string>& suggestions,
+                                            std::time_t* asked) {
     std::lock_guard lock(m_mutex);
     suggestions.clear();
-    if (!m_db)
-        return false;
-    int64_t id = 0;
-    {
-        CStmt s(m_db, "SELECT id, asked FROM queries WHERE source=? AND url=? AND status='ok' "
-                      "AND asked>=? ORDER BY asked DESC, id DESC LIMIT 1");
-        if (!s.Ok())
-            return false;
-        s.Text(1, source);
-        s.Text(2, url);
-        s.Int(3, notBefore);
-        if (s.Step() != SQLITE_ROW)
-            return false;
-        id = s.ColumnInt(0);
-        if (asked)
-            *asked = static_cast<std::time_t>(s.ColumnInt(1));
-    }
-    CStmt k(m_db, "SELECT keyword FROM suggestions WHERE query_id=? ORDER BY position");
-    if (!k.Ok())
-        return false;
-    k.Int(1, id);
-    while (k.Step() == SQLITE_ROW)
-        suggestions.push_back(k.Column(0));
-    return true;
+    if (!m_db || m_bCacheBroken)
+        return {};
+    const auto failure = [&](const CStorageError& error) {
+        m_bCacheBroken = true;
+        suggestions.clear();
+        return CFound<std::time_t>::Failure(Line("cannot be read: the stored answers", error) +
+                                            " Every request is sent to the services.");
+    };
+    CStatement s = m_db.Prepare("SELECT id, asked FROM queries WHERE source=? AND url=? AND "
+                                "status='ok' AND asked>=? ORDER BY asked DESC, id DESC LIMIT 1");
+    if (!s.Bind(1, source).Bind(2, url).Bind(3, int64_t{notBefore}).Next())
+        return s.Error() ? failure(s.Error()) : CFound<std::time_t>();
+    const int64_t id = s.Int(0);
+    const auto when = static_cast<std::time_t>(s.Int(1));
+    CStatement k =
+        m_db.Prepare("SELECT keyword FROM suggestions WHERE query_id=? ORDER BY position");
+    k.Bind(1, id);
+    while (k.Next())
+        suggestions.push_back(k.Text(0).value_or(std::string()));
+    if (k.Error())
+        return failure(k.Error());
+    if (asked)
+        *asked = when;
+    return when;
 }
 
 bool CLiveStore::SaveQuery(int64_t runId, const std::string& source, const std::string& query,
@@ -273,34 +217,26 @@ bool CLiveStore::SaveQuery(int64_t runId, const std::string& source, const std::
     std::lock_guard lock(m_mutex);
     if (!m_db || runId == 0)
         return false;
-    if (!Exec("BEGIN IMMEDIATE"))
-        return Fail("the file is locked");
-    CStmt q(m_db, "INSERT INTO queries(run_id, source, query, url, asked, status, from_cache) "
-                  "VALUES(?,?,?,?,?,?,?)");
-    bool ok = q.Ok();
-    if (ok) {
-        q.Int(1, runId);
-        q.Text(2, source);
-        q.Text(3, query);
-        q.Text(4, url);
-        q.Int(5, asked);
-        q.Text(6, status);
-        q.Int(7, fromCache ? 1 : 0);
-        ok = q.Step() == SQLITE_DONE;
+    CStorageError error;
+    {
+        CTransaction tx(m_db, CTransaction::Write);
+        if (!tx)
+            return Fail("the file is locked", tx.Error());
+        CStatement q = m_db.Prepare("INSERT INTO queries(run_id, source, query, url, asked, "
+                                    "status, from_cache) VALUES(?,?,?,?,?,?,?)");
+        q.Bind(1, runId).Bind(2, source).Bind(3, query).Bind(4, url).Bind(5, int64_t{asked});
+        bool ok = q.Bind(6, status).Bind(7, int64_t{fromCache}).Run();
+        const int64_t queryId = m_db.LastInsertId();
+        CStatement s =
+            m_db.Prepare("INSERT INTO suggestions(query_id, position, keyword) VALUES(?,?,?)");
+        for (size_t i = 0; ok && i < suggestions.size(); ++i)
+            ok = s.Bind(1, queryId)
+                     .Bind(2, static_cast<int64_t>(i + 1))
+                     .Bind(3, suggestions[i])
+                     .Run();
+        error = !ok ? (q.Error() ? q.Error() : s.Error()) : tx.Commit();
     }
-    const int64_t queryId = sqlite3_last_insert_rowid(m_db);
-    CStmt s(m_db, "INSERT INTO suggestions(query_id, position, keyword) VALUES(?,?,?)");
-    ok = ok && s.Ok();
-    for (size_t i = 0; ok && i < suggestions.size(); ++i) {
-        sqlite3_reset(*s);
-        s.Int(1, queryId);
-        s.Int(2, static_cast<int64_t>(i + 1));
-        s.Text(3, suggestions[i]);
-        ok = s.Step() == SQLITE_DONE;
-    }
-    if (!ok || !Exec("COMMIT")) {
-        Exec("ROLLBACK");
-        return Fail("an answer cannot be written");
-    }
+    if (error)
+        return Fail("an answer cannot be written", error);
     return true;
 }

@@ -2,19 +2,20 @@
 // CLiveStore: the Live tab's history, one SQLite file ("live.sqlite" in the data folder).
 //
 // The page opens it once (UI thread); the run's workers then save and look up answers from
-// their own threads: every member takes the store's lock. Any failure (a damaged, locked or
-// foreign file) leaves the store closed with LastError() saying why; callers then go on
-// without history. The file is never deleted or replaced. Schema: docs/live-database.md;
-// versioned by user_version, migrated step by step.
+// their own threads: every member takes the store's lock. A file that cannot be used (damaged,
+// locked, read-only, another program's or a newer one) and any failed write leave the store
+// closed with LastError() saying why; callers then go on without history. A failed read comes
+// back as a failure carrying its line, told apart from "nothing there". The file is never
+// deleted or replaced. Schema: docs/live-database.md; versioned by user_version, migrated
+// step by step (storage/database.h has the open rules).
+#include "storage/database.h"
+
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 inline constexpr int kLiveSchemaVersion = 1;
 inline constexpr char kLiveDatabaseName[] = "live.sqlite";
@@ -42,13 +43,17 @@ public:
     int64_t BeginRun(const std::string& seed, const std::string& seedKey,
                      const std::string& settings, std::time_t now);
     void FinishRun(int64_t runId, std::time_t now, bool aborted);
-    // The latest completed run before runId with the same seed key and settings.
-    std::optional<CLiveStoredRun> PreviousRun(const std::string& seedKey,
-                                              const std::string& settings, int64_t runId);
+    // The latest completed run before runId with the same seed key and settings; a failure
+    // when the history cannot be read (the store stays open: the run can still be kept).
+    CFound<CLiveStoredRun> PreviousRun(const std::string& seedKey, const std::string& settings,
+                                       int64_t runId);
 
-    // A good answer to the same request (source and address) asked at or after notBefore.
-    bool FreshAnswer(const std::string& source, const std::string& url, std::time_t notBefore,
-                     std::vector<std::string>& suggestions, std::time_t* asked = nullptr);
+    // A good answer to the same request (source and address) asked at or after notBefore,
+    // found with the time it was asked. When the stored answers cannot be read, the first call
+    // fails with the line to show, and the later ones find nothing: each request is then sent.
+    CFound<std::time_t> FreshAnswer(const std::string& source, const std::string& url,
+                                    std::time_t notBefore, std::vector<std::string>& suggestions,
+                                    std::time_t* asked = nullptr);
     // One query of a run and its suggestions (status "ok" for a good answer).
     bool SaveQuery(int64_t runId, const std::string& source, const std::string& query,
                    const std::string& url, std::time_t asked, const std::string& status,
@@ -57,13 +62,13 @@ public:
     int SchemaVersion() const;
 
 private:
-    bool Fail(const std::string& what);
-    bool Exec(const char* sql);
-    bool Migrate();
+    std::string Line(const std::string& what, const CStorageError& error) const;
+    bool Fail(const std::string& what, const CStorageError& error);
 
     mutable std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
+    CDatabase m_db;
     std::atomic<bool> m_bOpen{false};
+    bool m_bCacheBroken = false; // the stored answers could not be read: said once
     std::string m_strError;
     std::string m_strPath;
 };
