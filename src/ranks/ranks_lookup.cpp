@@ -4,9 +4,9 @@
 
 #include <unordered_map>
 
-std::vector<CSiteFigures> LookupSites(const CRanksStore& store,
-                                      const std::vector<std::string>& sites) {
-    std::vector<CSiteFigures> out(sites.size());
+CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std::string>& sites) {
+    CRows<CSiteFigures> out;
+    out.resize(sites.size());
     std::vector<std::string> hosts;
     std::vector<size_t> hostOf(sites.size(), SIZE_MAX);
     std::unordered_map<std::string, size_t> seen;
@@ -24,7 +24,8 @@ std::vector<CSiteFigures> LookupSites(const CRanksStore& store,
         if (!out[i].host.empty())
             hostOf[i] = want(out[i].host);
     }
-    std::vector<CDomainFigures> exact = store.Lookup(hosts);
+    const CRows<CDomainFigures> exact = store.Lookup(hosts);
+    out.error = exact.error;
 
     // Second round: the registrable domains of hosts missing from a list.
     std::vector<std::string> regOf(sites.size());
@@ -41,9 +42,11 @@ std::vector<CSiteFigures> LookupSites(const CRanksStore& store,
             regOf[i] = std::move(reg);
         }
     }
-    std::vector<CDomainFigures> fallback;
+    CRows<CDomainFigures> fallback;
     if (hosts.size() > firstReg)
         fallback = store.Lookup(std::vector<std::string>(hosts.begin() + firstReg, hosts.end()));
+    if (out.error.empty())
+        out.error = fallback.error;
     const auto figuresOf = [&](const std::string& name) -> const CDomainFigures& {
         const size_t k = seen.at(name);
         return k < firstReg ? exact[k] : fallback[k - firstReg];

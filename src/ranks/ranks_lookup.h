@@ -17,8 +17,9 @@ struct CSiteFigures {
     CDomainFigures figures;
 };
 
-std::vector<CSiteFigures> LookupSites(const CRanksStore& store,
-                                      const std::vector<std::string>& sites);
+// error is set when a list held cannot be read: the figures missing then are unknown, not
+// "not in list".
+CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std::string>& sites);
 
 // Cell texts of the result list.
 inline constexpr const char* kNotInList = "not in list";

@@ -210,8 +210,14 @@ void CRanksPage::LookUp(const std::string& text) {
         SetStatus("No lists can be read: " + error + ". Press Update lists.");
         return;
     }
-    m_model->SetRows(LookupSites(*store, sites));
+    CRows<CSiteFigures> found = LookupSites(*store, sites);
+    const std::string lookupError = found.error;
+    m_model->SetRows(std::move(found));
     FitColumns();
+    if (!lookupError.empty()) {
+        SetStatus("The lists cannot be read: " + lookupError + ".");
+        return;
+    }
     const bool none =
         store->Snapshots(EList::Tranco).empty() && store->Snapshots(EList::Majestic).empty();
     if (none)

@@ -8,8 +8,12 @@
 // Lookups read the newest snapshot of each list and the one before it (the change column).
 //
 // One store per thread: the page's lookups and a worker's import each open their own (the
-// database is in WAL mode, so lookups go on while an import runs). Plain C++, no Qt.
+// database is in WAL mode, so lookups go on while an import runs). A file that is not ours is
+// refused before anything in it changes (the open rules are in storage/database.h). A damaged
+// row is left out and said in the rows' error, never read through. Plain C++, no Qt.
+#include "ranks/http_date.h" // the HTTP date helpers lived here; their callers include this
 #include "ranks/list_csv.h"
+#include "storage/database.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,8 +22,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 inline constexpr std::string_view kRanksDatabaseName = "ranks.sqlite";
 inline constexpr int kRanksSchemaVersion = 1;
@@ -73,32 +75,25 @@ public:
     // written it is opened for reading only, so the lists held stay usable. nullptr with
     // error set when it cannot be opened at all or is not a lists database.
     static std::unique_ptr<CRanksStore> Open(const std::string& path, std::string& error);
-    bool ReadOnly() const { return m_bReadOnly; }
+    bool ReadOnly() const { return m_db.ReadOnly(); }
 
-    // Newest first.
-    std::vector<CSnapshotInfo> Snapshots(EList list) const;
+    // Newest first; error says so when the database or a row of it cannot be read.
+    CRows<CSnapshotInfo> Snapshots(EList list) const;
 
     CImportResult Import(EList list, const CSnapshotMeta& meta, const CByteSource& source,
                          int keep = kDefaultKeptSnapshots, const std::atomic<bool>* stop = nullptr,
                          const std::function<void(int64_t rows)>& onRows = {});
 
-    // Looks up ASCII host names; the answer has one entry per name, in order.
-    std::vector<CDomainFigures> Lookup(const std::vector<std::string>& domains) const;
+    // Looks up ASCII host names; the answer has one entry per name, in order, and error set
+    // when a list held cannot be read (its figures are then missing, which is not "not in list").
+    CRows<CDomainFigures> Lookup(const std::vector<std::string>& domains) const;
 
     const std::string& LastError() const { return m_strError; }
 
 private:
-    explicit CRanksStore(sqlite3* db, bool readOnly);
-    bool Migrate(std::string& error);
-    bool Exec(const char* sql);
-    std::string DbError() const;
+    explicit CRanksStore(CDatabase db) : m_db(std::move(db)) {}
+    bool Exec(const std::string& sql);
 
-    sqlite3* m_db;
-    bool m_bReadOnly;
+    CDatabase m_db;
     mutable std::string m_strError;
 };
-
-// "2026-12-18" from an HTTP date ("Fri, 18 Dec 2026 07:00:00 GMT"); empty when it is none.
-std::string DateOfHttpDate(const std::string& httpDate);
-// Today in UTC, YYYY-MM-DD.
-std::string TodayUtc();

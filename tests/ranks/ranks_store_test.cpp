@@ -6,8 +6,11 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -359,6 +362,159 @@ TEST(RanksDates, FromHttpDates) {
     EXPECT_EQ(DateOfHttpDate("yesterday"), "");
     EXPECT_EQ(DateOfHttpDate("Fri, 18 Foo 2026 07:00:00 GMT"), "");
     EXPECT_EQ(TodayUtc().size(), 10u);
+}
+
+// Makes a database as another program (or a damaged copy) would have it, with the raw API.
+void MakeDatabase(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* e = dir ? readdir(dir) : nullptr)
+        if (e->d_name[0] != '.')
+            names.emplace_back(e->d_name);
+    if (dir)
+        closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Rows of the right version with NULLs where a date, an id and a time belong: read, they are
+// said to be damaged; never read through.
+TEST_F(RanksStore, SnapshotRowsWithNullsAreReportedNotRead) {
+    MakeDatabase(DbPath(), "CREATE TABLE snapshots(id INTEGER PRIMARY KEY, list TEXT, list_date "
+                           "TEXT, list_id TEXT, imported_at TEXT, row_count INTEGER, "
+                           "source_bytes INTEGER);"
+                           "INSERT INTO snapshots(list) VALUES('tranco');"
+                           "INSERT INTO snapshots(list) VALUES('majestic');"
+                           "PRAGMA user_version=1;");
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    for (EList list : {EList::Tranco, EList::Majestic}) {
+        const CRows<CSnapshotInfo> held = store->Snapshots(list);
+        EXPECT_TRUE(held.empty());
+        EXPECT_NE(held.error.find("ranks.sqlite is damaged"), std::string::npos) << held.error;
+        EXPECT_NE(held.error.find("remove it to fetch the lists anew"), std::string::npos);
+    }
+    const CRows<CDomainFigures> f = store->Lookup({"example.co.uk"});
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_FALSE(f[0].trancoRank);
+    EXPECT_NE(f.error.find("damaged"), std::string::npos) << f.error;
+    EXPECT_NE(LookupSites(*store, {"example.co.uk"}).error.find("damaged"), std::string::npos);
+    // The import reads the rows held to drop the old ones: it stops and keeps the file as it was.
+    const CImportResult r = ImportText(*store, EList::Tranco, Tranco(1500), "2026-12-17");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("ranks.sqlite is damaged"), std::string::npos) << r.error;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1); // no list table was left behind
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// A list's table gone from under its snapshot row is a damaged file, not "not in list".
+TEST_F(RanksStore, MissingSnapshotTableIsAnErrorNotAnAbsentSite) {
+    auto store = OpenStore();
+    const CImportResult t = ImportText(*store, EList::Tranco, Tranco(1500), "2026-12-16");
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_TRUE(store->Lookup({"example.co.uk"}).error.empty());
+    MakeDatabase(DbPath(), "DROP TABLE tranco_" + std::to_string(t.snapshot.id));
+    const CRows<CDomainFigures> f = store->Lookup({"example.co.uk"});
+    EXPECT_FALSE(f.at(0).trancoRank);
+    EXPECT_NE(f.error.find("ranks.sqlite is damaged"), std::string::npos) << f.error;
+    EXPECT_NE(f.error.find("no such table"), std::string::npos) << f.error;
+    const CRows<CSiteFigures> sites = LookupSites(*store, {"blog.example.co.uk"});
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites.error, f.error);
+}
+
+// Another program's file, or one of the right version without the lists' tables, is refused
+// with one clear line before anything in it changes.
+TEST_F(RanksStore, ForeignFilesAreRefusedAndLeftAsTheyWere) {
+    const char* const cases[] = {
+        "CREATE TABLE contacts(name TEXT); INSERT INTO contacts VALUES('Ada');",
+        "CREATE TABLE other(x); PRAGMA user_version=1;",
+    };
+    for (const char* sql : cases) {
+        SCOPED_TRACE(sql);
+        ::unlink(DbPath().c_str());
+        MakeDatabase(DbPath(), sql);
+        const std::string before = ReadAll(DbPath());
+        std::string error;
+        EXPECT_FALSE(CRanksStore::Open(DbPath(), error));
+        EXPECT_EQ(error, "ranks.sqlite is not a database of top-site lists; it is left as it is");
+        EXPECT_EQ(ReadAll(DbPath()), before);
+        EXPECT_EQ(FolderNames(m_folder.Folder()), std::vector<std::string>{"ranks.sqlite"});
+    }
+}
+
+TEST_F(RanksStore, DanglingLinkIsSaidToBeOne) {
+    const std::string target = m_folder.PathOf("gone/ranks.sqlite");
+    ASSERT_EQ(symlink(target.c_str(), DbPath().c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(CRanksStore::Open(DbPath(), error));
+    EXPECT_EQ(error, "ranks.sqlite is a symbolic link to " + target + ", which does not exist");
+    // Even where the link points into a folder that exists, nothing is made there.
+    ASSERT_EQ(mkdir(m_folder.PathOf("gone").c_str(), 0755), 0);
+    EXPECT_FALSE(CRanksStore::Open(DbPath(), error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_FALSE(m_folder.Exists("gone/ranks.sqlite"));
+}
+
+TEST(RanksDates, StrictHttpDates) {
+    struct Case {
+        const char* header;
+        const char* date; // "" for none
+    };
+    const Case cases[] = {
+        // The three forms HTTP allows.
+        {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06"},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", "1994-11-06"},
+        {"Sun Nov  6 08:49:37 1994", "1994-11-06"},
+        {"Sun Nov 16 08:49:37 1994", "1994-11-16"},
+        {"  Thu, 29 Feb 2024 23:59:60 GMT ", "2024-02-29"}, // a leap day, a leap second
+        {"Tue, 29 Feb 2000 00:00:00 GMT", "2000-02-29"},
+        {"Wed, 31 Dec 2025 12:00:00 GMT", "2025-12-31"},
+        // Days the month does not have.
+        {"Sat, 31 Feb 2026 07:00:00 GMT", ""},
+        {"Sun, 29 Feb 2026 07:00:00 GMT", ""},
+        {"Thu, 29 Feb 1900 07:00:00 GMT", ""},
+        {"Thu, 31 Apr 2026 07:00:00 GMT", ""},
+        {"Thu, 00 Jan 2026 07:00:00 GMT", ""},
+        {"Thursday, 31-Jun-26 07:00:00 GMT", ""},
+        {"Wed Feb 30 07:00:00 2026", ""},
+        // Times that cannot be.
+        {"Fri, 18 Dec 2026 24:00:00 GMT", ""},
+        {"Fri, 18 Dec 2026 07:60:00 GMT", ""},
+        {"Fri, 18 Dec 2026 07:00:61 GMT", ""},
+        {"Fri, 18 Dec 2026 7:00:00 GMT", ""},
+        // Two dates, text around, other forms and zones.
+        {"Fri, 18 Dec 2026 07:00:00 GMT, Sat, 19 Dec 2026 07:00:00 GMT", ""},
+        {"Fri, 18 Dec 2026 07:00:00 GMT Sat Dec 19 07:00:00 2026", ""},
+        {"Fri, 18 Dec 2026 07:00:00 GMT junk", ""},
+        {"Fri, 18 Dec 2026 07:00:00 +0000", ""},
+        {"Fri, 18 Dec 2026 07:00:00 gmt", ""},
+        {"Fri, 18 dec 2026 07:00:00 GMT", ""},
+        {"Fri, 8 Dec 2026 07:00:00 GMT", ""},
+        {"Fri, 18 Dec 26 07:00:00 GMT", ""},
+        {"Friday, 18 Dec 2026 07:00:00 GMT", ""},
+        {"Fri, 18-Dec-26 07:00:00 GMT", ""},
+        {"2026-12-18", ""},
+        {"Fri Dec  8 07:00:00 2026 GMT", ""},
+        {"Thu, 01 Jan 1969 00:00:00 GMT", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DateOfHttpDate(c.header), c.date) << c.header;
 }
 
 } // namespace
