@@ -1,8 +1,9 @@
 // bench-libs: live test_support
 // The Live tab's merge of 100 000 suggestions from 6 sources against a plain unordered_set
 // insert of the same strings; the same answers appended in batches to the list's model behind
-// its sorting filter proxy; and the wall time of a 6-source run against a 1-source run of the
-// same queries under the same pacing on the loopback fixture server. Prints the ratios.
+// its filter proxy, unsorted and sorted by keyword (each batch merged into place); and the wall
+// time of a 6-source run against a 1-source run of the same queries under the same pacing on the
+// loopback fixture server. Prints the ratios.
 #include "live/live_merge.h"
 #include "live/live_model.h"
 #include "live/live_run.h"
@@ -73,8 +74,9 @@ void BM_UnorderedSetInsert(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
 
-// The same suggestions as 10 000 answers of 10 put into the model behind the proxy sorted by
-// keyword, in the page's batches (what arrives within 50 ms; here 100 answers each).
+// The same suggestions as 10 000 answers of 10 put into the model behind the proxy, in the
+// page's batches (what arrives within 50 ms; here 100 answers each); with the argument 1 the
+// list is sorted by keyword and stays in order after every batch.
 void BM_LiveModelAppend(benchmark::State& state) {
     const auto& s = Suggestions();
     for (auto _ : state) {
@@ -82,12 +84,9 @@ void BM_LiveModelAppend(benchmark::State& state) {
         model.SetSourceNames({"Google", "YouTube", "Bing", "DuckDuckGo", "Wikipedia", "Amazon"});
         CLiveFilterProxy proxy;
         proxy.setSourceModel(&model);
-        proxy.setSortRole(Qt::UserRole);
-        // As the page has it: sorted once a second while rows stream in, not per row.
-        proxy.setDynamicSortFilter(false);
+        proxy.setDynamicSortFilter(false); // as the page has it
         if (state.range(0))
             proxy.sort(kColKeyword);
-        auto last = std::chrono::steady_clock::now();
         std::vector<CLiveModel::CAnswer> batch;
         for (size_t i = 0; i < s.size(); i += 10) {
             CLiveModel::CAnswer a;
@@ -99,16 +98,9 @@ void BM_LiveModelAppend(benchmark::State& state) {
             if (batch.size() == 100) {
                 model.AddAnswers(batch);
                 batch.clear();
-                if (state.range(0) &&
-                    std::chrono::steady_clock::now() - last > std::chrono::seconds(1)) {
-                    proxy.sort(kColKeyword);
-                    last = std::chrono::steady_clock::now();
-                }
             }
         }
         model.AddAnswers(batch);
-        if (state.range(0))
-            proxy.sort(kColKeyword);
         benchmark::DoNotOptimize(proxy.rowCount());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * s.size()));
@@ -204,6 +196,8 @@ int main(int argc, char** argv) {
                    "BM_UnorderedSetInsert");
     reporter.Ratio("model append, sorted, 100 000 rows / merge alone", "BM_LiveModelAppend/1",
                    "BM_LiveMerge");
+    reporter.Ratio("model append, sorted / unsorted (goal <= 2)", "BM_LiveModelAppend/1",
+                   "BM_LiveModelAppend/0");
     reporter.Ratio("6-source run / 1-source run (goal <= 1.1)",
                    "BM_LiveRun/6/iterations:5/real_time", "BM_LiveRun/1/iterations:5/real_time");
     benchmark::Shutdown();

@@ -7,6 +7,109 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <iterator>
+
+namespace {
+// Ignoring case (ASCII letters folded; other bytes compared as they are), then as bytes.
+int CompareKeywords(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? 1 : a == b ? 0 : -1; // lower case first on a tie
+}
+} // namespace
+
+const CLiveRow& CLiveModel::Item(int item) const {
+    return item < m_nShown ? m_merge.Rows()[static_cast<size_t>(item)]
+                           : m_gone[static_cast<size_t>(item - m_nShown)];
+}
+
+// The list's order: by the sort column, then as the rows arrived (a total order, so a merge of
+// sorted parts gives what a full sort would).
+bool CLiveModel::Less(int x, int y) const {
+    const CLiveRow& a = Item(x);
+    const CLiveRow& b = Item(y);
+    const bool goneA = x >= m_nShown, goneB = y >= m_nShown;
+    int c = 0;
+    switch (m_nSortColumn) {
+    case -1:
+        break;
+    case kColPosition: {
+        const int pa = goneA ? INT32_MAX : a.bestPosition, pb = goneB ? INT32_MAX : b.bestPosition;
+        c = pa < pb ? -1 : pa > pb ? 1 : 0;
+        break;
+    }
+    case kColNew: {
+        const int na = goneA ? 2 : a.isNew ? 1 : 0, nb = goneB ? 2 : b.isNew ? 1 : 0;
+        c = na - nb;
+        break;
+    }
+    case kColQuery:
+        c = CompareKeywords(a.query, b.query);
+        break;
+    case kColSources:
+        c = CompareKeywords(LiveSourcesText(a.sources, m_sourceNames),
+                            LiveSourcesText(b.sources, m_sourceNames));
+        break;
+    default:
+        c = CompareKeywords(a.keyword, b.keyword);
+        break;
+    }
+    if (c != 0)
+        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    return x < y;
+}
+
+void CLiveModel::RebuildOrder() {
+    m_order.resize(static_cast<size_t>(rowCount()));
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = static_cast<int>(i);
+    if (m_nSortColumn >= 0)
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return Less(a, b); });
+}
+
+// A change of the rows' order only: the views and the proxy keep their selection and current
+// row through it.
+void CLiveModel::Reorder(const std::function<void()>& change) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> items;
+    items.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex& i : before)
+        items.push_back(m_order[static_cast<size_t>(i.row())]);
+    change();
+    if (!before.isEmpty()) {
+        std::vector<int> rowOf(m_order.size());
+        for (size_t r = 0; r < m_order.size(); ++r)
+            rowOf[static_cast<size_t>(m_order[r])] = static_cast<int>(r);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            after.push_back(index(rowOf[static_cast<size_t>(items[static_cast<size_t>(k)])],
+                                  before[k].column()));
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CLiveModel::sort(int column, Qt::SortOrder order) {
+    Reorder([&] {
+        m_nSortColumn = column >= 0 && column < kLiveColumns ? column : -1;
+        m_sortOrder = order;
+        RebuildOrder();
+    });
+}
+
 void CLiveModel::Reset(const std::vector<std::string>* previous) {
     beginResetModel();
     m_merge.Clear();
@@ -14,12 +117,15 @@ void CLiveModel::Reset(const std::vector<std::string>* previous) {
     m_nShown = 0;
     if (previous)
         m_merge.SetPrevious(*previous);
+    RebuildOrder();
     endResetModel();
 }
 
 void CLiveModel::AddAnswers(const std::vector<CAnswer>& answers) {
     const int before = m_nShown;
-    int changedFirst = INT32_MAX, changedLast = -1;
+    // Rows already shown whose sources or best position changed: in a list sorted by one of
+    // those they move.
+    std::vector<int> changed;
     // Merge first, then tell the views once.
     for (const CAnswer& answer : answers) {
         for (size_t i = 0; i < answer.suggestions.size(); ++i) {
@@ -28,30 +134,66 @@ void CLiveModel::AddAnswers(const std::vector<CAnswer>& answers) {
                                            static_cast<int>(i + 1), answer.query, bAdded);
             if (row == SIZE_MAX || bAdded || static_cast<int>(row) >= before)
                 continue;
-            changedFirst = std::min(changedFirst, static_cast<int>(row));
-            changedLast = std::max(changedLast, static_cast<int>(row));
+            changed.push_back(static_cast<int>(row));
         }
     }
     const int after = static_cast<int>(m_merge.Rows().size());
-    // Gone rows sit after the merged ones; the new rows go in before them.
+    const bool goneShown = m_bShowGone && !m_gone.empty();
+    if (after > before && goneShown) {
+        // Gone rows sit after the merged ones as items, and a new row may be one of them.
+        beginResetModel();
+        m_nShown = after;
+        m_gone.clear();
+        for (const std::string& g : m_merge.Gone())
+            m_gone.push_back(CLiveRow{g, 0, 0, std::string(), false});
+        RebuildOrder();
+        endResetModel();
+        return;
+    }
     if (after > before) {
-        const int goneShown = m_bShowGone ? static_cast<int>(m_gone.size()) : 0;
-        if (goneShown > 0) {
-            beginResetModel();
-            m_nShown = after;
-            m_gone.clear();
-            for (const std::string& g : m_merge.Gone())
-                m_gone.push_back(CLiveRow{g, 0, 0, std::string(), false});
-            endResetModel();
-            return;
-        }
-        // The merge holds the rows already; the views learn of them here.
-        beginInsertRows(QModelIndex(), before, after - 1);
+        // The merge holds the rows already; the views learn of them here, at the end first.
+        beginInsertRows(QModelIndex(), static_cast<int>(m_order.size()),
+                        static_cast<int>(m_order.size()) + (after - before) - 1);
+        for (int item = before; item < after; ++item)
+            m_order.push_back(item);
         m_nShown = after;
         endInsertRows();
     }
-    if (changedLast >= 0)
-        emit dataChanged(index(changedFirst, 0), index(changedLast, kLiveColumns - 1));
+    const bool moves = m_nSortColumn == kColSources || m_nSortColumn == kColPosition;
+    if (m_nSortColumn >= 0 && (after > before || (moves && !changed.empty()))) {
+        Reorder([&] {
+            // The rows in place are in order: sort the batch's and merge the two.
+            std::vector<char> placed(m_order.size(), 0);
+            std::vector<int> batch;
+            for (int item = before; item < after; ++item)
+                batch.push_back(item);
+            if (moves) {
+                for (const int item : changed)
+                    if (!placed[static_cast<size_t>(item)]) {
+                        placed[static_cast<size_t>(item)] = 1;
+                        batch.push_back(item);
+                    }
+            }
+            std::vector<int> kept;
+            kept.reserve(m_order.size());
+            for (const int item : m_order)
+                if (item < before && !placed[static_cast<size_t>(item)])
+                    kept.push_back(item);
+                else if (item >= m_nShown) // gone rows stay where they are sorted
+                    kept.push_back(item);
+            const auto less = [this](int a, int b) { return Less(a, b); };
+            std::sort(batch.begin(), batch.end(), less);
+            m_order.clear();
+            std::merge(kept.begin(), kept.end(), batch.begin(), batch.end(),
+                       std::back_inserter(m_order), less);
+        });
+        return;
+    }
+    if (!changed.empty()) {
+        const auto [lo, hi] = std::minmax_element(changed.begin(), changed.end());
+        // Unsorted, the merged rows are in arrival order: an item is its row.
+        emit dataChanged(index(*lo, 0), index(*hi, kLiveColumns - 1));
+    }
 }
 
 void CLiveModel::SetShowGone(bool bShow) {
@@ -61,12 +203,8 @@ void CLiveModel::SetShowGone(bool bShow) {
     if (bShow)
         for (const std::string& g : m_merge.Gone())
             m_gone.push_back(CLiveRow{g, 0, 0, std::string(), false});
+    RebuildOrder();
     endResetModel();
-}
-
-const CLiveRow& CLiveModel::RowAt(int i) const {
-    const int n = m_nShown;
-    return i < n ? m_merge.Rows()[static_cast<size_t>(i)] : m_gone[static_cast<size_t>(i - n)];
 }
 
 int CLiveModel::rowCount(const QModelIndex& parent) const {
@@ -159,44 +297,7 @@ bool CLiveFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     return true;
 }
 
-namespace {
-// Ignoring case (ASCII letters folded; other bytes compared as they are), then as bytes.
-int CompareKeywords(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b) < 0 ? 1 : a == b ? 0 : -1; // lower case first on a tie
-}
-} // namespace
-
-bool CLiveFilterProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    // Straight from the rows: a sorted list of 100 000 keywords compares often.
-    const auto* model = static_cast<const CLiveModel*>(sourceModel());
-    const CLiveRow& a = model->RowAt(left.row());
-    const CLiveRow& b = model->RowAt(right.row());
-    const bool goneA = model->IsGoneRow(left.row()), goneB = model->IsGoneRow(right.row());
-    switch (left.column()) {
-    case kColPosition:
-        return (goneA ? INT32_MAX : a.bestPosition) < (goneB ? INT32_MAX : b.bestPosition);
-    case kColNew: {
-        const int x = goneA ? 2 : a.isNew ? 1 : 0, y = goneB ? 2 : b.isNew ? 1 : 0;
-        return x < y;
-    }
-    case kColQuery:
-        return CompareKeywords(a.query, b.query) < 0;
-    case kColSources:
-        return CompareKeywords(LiveSourcesText(a.sources, model->SourceNames()),
-                               LiveSourcesText(b.sources, model->SourceNames())) < 0;
-    default:
-        return CompareKeywords(a.keyword, b.keyword) < 0;
-    }
+void CLiveFilterProxy::sort(int column, Qt::SortOrder order) {
+    if (auto* model = qobject_cast<CLiveModel*>(sourceModel()))
+        model->sort(column, order);
 }

@@ -1,12 +1,17 @@
 #pragma once
 // The Live tab's result list: a table model over the merged rows (and, when asked, the
-// keywords gone since the previous run), and the proxy that filters and sorts it.
-// UI thread only. Rows are appended in batches (one insert per answer), never reset per row.
+// keywords gone since the previous run), and the proxy that filters it. UI thread only.
+//
+// The model keeps the list's order itself: a batch of answers is one insert at the end and,
+// when the list is sorted, one layout change that merges the batch's rows (and rows whose
+// sources or position changed) into place, so the list is in order after every batch at the
+// cost of one pass over it. The proxy hands sorting on to the model.
 #include "live/live_merge.h"
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +34,7 @@ public:
         std::vector<std::string> suggestions; // positions count from 1
         std::string query;
     };
-    // Answers merged in, then one insert for all their new rows.
+    // Answers merged in, then one insert for all their new rows, placed in the list's order.
     void AddAnswers(const std::vector<CAnswer>& answers);
     void AddAnswer(unsigned source, const std::vector<std::string>& suggestions,
                    const std::string& query) {
@@ -39,9 +44,14 @@ public:
     bool ShowsGone() const { return m_bShowGone; }
     size_t GoneCount() const { return m_gone.size(); }
 
-    // Row i of the model: a merged row or (past them) a gone keyword.
-    const CLiveRow& RowAt(int i) const;
-    bool IsGoneRow(int i) const { return i >= m_nShown; }
+    // Row i of the model (in the list's order): a merged row or a gone keyword.
+    const CLiveRow& RowAt(int i) const { return Item(m_order[static_cast<size_t>(i)]); }
+    bool IsGoneRow(int i) const { return m_order[static_cast<size_t>(i)] >= m_nShown; }
+
+    // -1: the order the rows arrived in (gone keywords last).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return m_nSortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -49,23 +59,34 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // Items: merged rows by index, then gone keywords.
+    const CLiveRow& Item(int item) const;
+    bool Less(int a, int b) const;
+    void RebuildOrder();
+    void Reorder(const std::function<void()>& change);
+
     CLiveMerge m_merge;
     std::vector<CLiveRow> m_gone;
     bool m_bShowGone = false;
-    int m_nShown = 0; // merged rows the views know of
+    int m_nShown = 0;         // merged rows the views know of
+    std::vector<int> m_order; // the list's rows, as items
+    int m_nSortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<std::string> m_sourceNames;
 };
 
 // Words to include; words with a leading "-" exclude (each ignoring case).
+// The rows keep the model's order; a sort asked of the proxy (the list's header) sorts the
+// model.
 class CLiveFilterProxy : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void SetFilterText(const std::string& text);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     std::vector<std::string> m_include, m_exclude;
