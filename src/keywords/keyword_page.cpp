@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -237,6 +238,11 @@ void CKeywordPage::OnGo() {
     AddToHistory();
 }
 
+void CKeywordPage::StopWork() {
+    if (IsRunning())
+        OnGo();
+}
+
 void CKeywordPage::StartWorker(const std::string& strSeed) {
     auto job = std::make_shared<CLookupJob>();
     const bool bBackup = Profile().GetProfileInt("Settings", "GoTo Backup URL", 0) != 0;
@@ -341,6 +347,14 @@ void CKeywordPage::OnToolDown() {
         m_strStatus += " " + m_strFailure;
     m_strFailure.clear();
     UpdateData(false);
+    const std::string note = m_toolDownNote ? m_toolDownNote() : std::string();
+    if (note.empty())
+        return;
+    // Once the worker's send has returned: a box waits for the user.
+    QTimer::singleShot(0, this, [this, text = ToolDownText() + "\n\n" + note] {
+        if (!GetSheet() || !GetSheet()->IsEnding())
+            AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    });
 }
 
 void CKeywordPage::OnSeedChosen() {

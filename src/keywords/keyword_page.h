@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ public:
 
     std::string NoSuggestionsText() const;
     std::string ToolDownText() const;
+    // Asked each time the tool-down text is shown; a text it gives is shown once in a box, after
+    // the tool-down text as its second paragraph (the main window points to today's services).
+    void SetToolDownNote(std::function<std::string()> note) { m_toolDownNote = std::move(note); }
 
     // For the actions and for tests.
     CBigList* List() const { return m_pList; }
@@ -52,6 +56,9 @@ public:
     QPushButton* GoButton() const;
     const CSuggestionCache& Cache() const { return m_cache; }
     bool IsRunning() const;
+    // Escape in the window stops a running lookup as Abort! does.
+    bool IsBusy() const override { return IsRunning(); }
+    void StopWork() override;
     // The "&Menu" popup while it is open.
     QMenu* OpenMenu() const { return m_pMenu.data(); }
     CLinkLabel& TipsLink() { return m_tips; }
@@ -94,4 +101,5 @@ private:
     CLinkLabel m_tips;
     CStatusText m_statusLine;
     std::string m_strFailure; // what the failed fetch said, for the tool-down text
+    std::function<std::string()> m_toolDownNote;
 };

@@ -238,6 +238,11 @@ void CLinkPop::OnGo() {
         StartLookupFor(m_strAddress);
 }
 
+void CLinkPop::StopWork() {
+    if (IsRunning())
+        OnGo();
+}
+
 void CLinkPop::StartLookupFor(const std::string& strAddress) {
     m_strAddress = NormaliseAddress(strAddress);
     if (m_strAddress.empty())

@@ -39,6 +39,9 @@ public:
     QPushButton* GoButton() const;
     QProgressBar* Bar(int engine) const;
     bool IsRunning() const;
+    // Escape in the window stops a running lookup as Abort! does.
+    bool IsBusy() const override { return IsRunning(); }
+    void StopWork() override;
     bool HasJob(int engine) const { return m_pJobs[engine] != nullptr; }
     const CLinkPopCache& Cache() const { return m_cache; }
     // The Details popup while it is open.

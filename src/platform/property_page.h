@@ -61,6 +61,11 @@ public:
     std::string GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const std::string& text);
 
+    // Work the page has going (a lookup, a run, an update), which Escape stops before it would
+    // end the program. StopWork stops it as the page's own stop button does; UI thread.
+    virtual bool IsBusy() const { return false; }
+    virtual void StopWork() {}
+
     // Runs the handler mapped to id; false when the page has none.
     virtual bool OnCommand(int id);
     void PostCommand(int id);

@@ -255,6 +255,27 @@ void CPropertySheet::EndDialog(int result) {
     done(result);
 }
 
+// The user sees the page in front, so its work is the one Escape stops, and only it: lookups on
+// other tabs go on. With the page in front idle, Escape cannot be meant for it; ending the
+// program would stop the other tabs' work anyway, and with more, so Escape stops just that.
+bool CPropertySheet::StopBusyWork() {
+    const auto busy = [](const CPropertyPage* page) {
+        return page && page->IsCreated() && page->IsBusy();
+    };
+    if (CPropertyPage* front = GetActivePage(); busy(front)) {
+        front->StopWork();
+        return true;
+    }
+    bool stopped = false;
+    for (CPropertyPage* page : m_pages) {
+        if (busy(page)) {
+            page->StopWork();
+            stopped = true;
+        }
+    }
+    return stopped;
+}
+
 void CPropertySheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_bInitialised)
@@ -292,6 +313,9 @@ bool CPropertySheet::eventFilter(QObject* watched, QEvent* event) {
         OnOK();
         return true;
     }
+    // An idle window lets Escape through to the dialog, which ends the run.
+    if (k == Qt::Key_Escape && mods == Qt::NoModifier)
+        return StopBusyWork();
     int step = 0;
     if (mods == Qt::ControlModifier && (k == Qt::Key_Tab || k == Qt::Key_PageDown))
         step = 1;

@@ -3,7 +3,8 @@
 //
 // Pages are added in order and created lazily the first time their tab is shown. Leaving a tab
 // asks its OnKillActive, which may refuse. Commands the sheet does not handle go to the page in
-// front. Enter becomes OnOK, Escape and the close box OnCancel; Ctrl+Tab, Ctrl+Shift+Tab,
+// front. Enter becomes OnOK, Escape and the close box OnCancel, except that while a page is
+// busy (CPropertyPage::IsBusy) Escape stops that page's work instead; Ctrl+Tab, Ctrl+Shift+Tab,
 // Ctrl+PgDn and Ctrl+PgUp switch tabs from anywhere in the window. A page shown (at start and
 // at each switch) gets the keyboard focus in its first field, with the text selected.
 #include "platform/page_link.h"
@@ -54,6 +55,9 @@ public:
     bool IsInitialised() const { return m_bInitialised; }
     // The run is ending: pages keep what they can and ask nothing.
     bool IsEnding() const { return m_bEnded; }
+    // What Escape does before it ends the run: stops the work of the page in front when it is
+    // busy, else of every busy page. False when no page was busy.
+    bool StopBusyWork();
 
 protected:
     // Closes every page's link and stops and joins every worker. Subclasses that own their

@@ -240,6 +240,11 @@ void CVedErePage::LoadSiteList() {
 
 // ---- Go and Abort ---------------------------------------------------------------------------
 
+void CVedErePage::StopWork() {
+    if (IsRunning())
+        OnGo();
+}
+
 void CVedErePage::OnGo() {
     UpdateData(true);
     QPushButton* go = GoButton();

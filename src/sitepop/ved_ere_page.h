@@ -69,6 +69,9 @@ public:
     CStripedList* List() const { return m_list; }
     QPushButton* GoButton() const;
     bool IsRunning() const;
+    // Escape in the window stops a running lookup as Abort! does.
+    bool IsBusy() const override { return IsRunning(); }
+    void StopWork() override;
     const std::vector<CSiteRow>& Rows() const { return m_rows.Rows(); }
     // The SPYPOP popup while it is open, from the button or the list.
     QMenu* OpenMenu() const { return m_pMenu.data(); }
