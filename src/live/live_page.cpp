@@ -1,6 +1,6 @@
 #include "live/live_page.h"
 
-#include "common/atomic_file.h"
+#include "common/data_file.h"
 #include "common/text.h"
 #include "controls/launch_url.h"
 #include "live/live_csv.h"
@@ -17,6 +17,7 @@
 #include "platform/worker_set.h"
 #include "resources/dialog_200.h"
 #include "resources/endpoints.h"
+#include "resources/strings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,8 +53,8 @@ constexpr std::pair<ELiveExpansion, const char*> kExpansions[] = {
     {ELiveExpansion::All, "All of these"},
 };
 
-template <class W> W* Named(W* w, int id) {
-    w->setObjectName(QString::number(id));
+template <class W> W* Named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
     return w;
 }
 
@@ -79,45 +80,63 @@ std::string JoinLines(const std::vector<std::string>& words) {
 
 } // namespace
 
-// Carries a run's reports to the page, on the UI thread, while the page's window exists.
+// Queues a run's reports to the page, in order, without waiting for the window. Each carries
+// its run's number: the page drops those of a run it no longer listens to.
 class CLivePageSink : public ILiveRunSink {
 public:
     CLivePageSink(std::shared_ptr<CPageLink> link, CLivePage* page, int nRun)
         : m_link(std::move(link)), m_page(page), m_nRun(nRun) {}
-    // The page pointer is used only inside Invoke, which runs nothing once the window is gone.
+    void OnBegun(const CLiveBegun& b) override {
+        Queue([b](CLivePage& page, int nRun) { page.OnBegun(nRun, b); });
+    }
     void OnAnswer(const CLiveAnswer& a) override {
-        m_link->Invoke([&] { m_page->OnAnswer(m_nRun, a); });
+        Queue([a](CLivePage& page, int nRun) { page.OnAnswer(nRun, a); });
     }
     void OnLine(const std::string& line) override {
-        m_link->Invoke([&] { m_page->OnLine(m_nRun, line); });
+        Queue([line](CLivePage& page, int nRun) { page.OnLine(nRun, line); });
     }
     void OnProgress(const CLiveProgress& p) override {
-        m_link->Invoke([&] { m_page->OnProgress(m_nRun, p); });
+        Queue([p](CLivePage& page, int nRun) { page.OnProgress(nRun, p); });
     }
     void OnFinished(bool) override {
-        m_link->Invoke([&] { m_page->OnFinished(m_nRun); });
+        Queue([](CLivePage& page, int nRun) { page.OnFinished(nRun); });
     }
 
 private:
+    // The page is reached only inside the queued call, which runs nothing once its window
+    // (and the link with it) is gone.
+    template <class F> void Queue(F report) {
+        m_link->Queue(
+            [page = m_page, nRun = m_nRun, report = std::move(report)] { report(*page, nRun); });
+    }
     std::shared_ptr<CPageLink> m_link;
     CLivePage* m_page;
     int m_nRun;
 };
 
 CLivePage::CLivePage() : CPropertyPage(DialogTemplate200()) {
-    // The sheet's Enter. The filter applies as it is typed: Enter there must not abort a run
-    // (nor start one) while the user narrows the list.
-    MapCommand(IDC_LIVE_GO, [this] {
+    // The sheet turns Enter into the Go command of the lookup tab in front. The filter applies
+    // as it is typed: Enter there must not abort a run (nor start one) while the user narrows
+    // the list.
+    MapCommand(IDC_GO, [this] {
         if (!(m_pFilter && window()->focusWidget() == m_pFilter))
             OnGo();
     });
 }
 
 CLivePage::~CLivePage() {
-    // Workers may still hold the run: stop them and let the closed link drop their reports.
+    // Workers may still hold the run: stop them (the run records its end itself) and let the
+    // closed link drop their reports.
     if (m_pRun)
         m_pRun->Abort();
     CloseLink();
+}
+
+void CLivePage::StopWork() {
+    if (IsRunning()) {
+        EndRun(true);
+        AddLine("Aborted: the rows that arrived are kept.");
+    }
 }
 
 bool CLivePage::OnInitDialog() {
@@ -125,6 +144,8 @@ bool CLivePage::OnInitDialog() {
     const CEndpoints& ep = Endpoints();
     m_sources = LiveSources(EndpointSection(ep, "live"));
     m_openSites = LiveOpenSites(EndpointSection(ep, "live_open"));
+    // Opened by the first run, on its worker.
+    m_pHistory = std::make_shared<CLiveHistory>(DataFolder() + kLiveDatabaseName);
     BuildControls();
     LoadSettings();
     UpdatePlanned();
@@ -166,24 +187,29 @@ void CLivePage::BuildControls() {
     top->setContentsMargins(6, 6, 6, 6);
 
     auto* seedRow = new QHBoxLayout;
-    seedRow->addWidget(new QLabel(QStringLiteral("Seed:"), this));
-    m_pSeed = Named(new QComboBox(this), IDC_LIVE_SEED);
+    // Each field is named by the label beside it (its buddy), for screen readers too.
+    auto* seedLabel = new QLabel(QStringLiteral("Seed:"), this);
+    seedRow->addWidget(seedLabel);
+    m_pSeed = Named(new QComboBox(this), LiveNames::kSeed);
     m_pSeed->setEditable(true);
     m_pSeed->setInsertPolicy(QComboBox::NoInsert);
     m_pSeed->setCompleter(nullptr);
     m_pSeed->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    seedLabel->setBuddy(m_pSeed);
+    m_pSeed->lineEdit()->setAccessibleName(QStringLiteral("Seed"));
     seedRow->addWidget(m_pSeed, 1);
-    m_pGo = Named(new QPushButton(QString::fromLatin1(kLiveGoText), this), IDC_LIVE_GO);
+    m_pGo = Named(new QPushButton(QString::fromLatin1(kLiveGoText), this), LiveNames::kGo);
     m_pGo->setDefault(true);
     seedRow->addWidget(m_pGo);
-    auto* menu = Named(new QPushButton(QStringLiteral("&Menu"), this), IDC_LIVE_MENU);
+    auto* menu = Named(new QPushButton(QStringLiteral("&Menu"), this), LiveNames::kMenu);
     seedRow->addWidget(menu);
     top->addLayout(seedRow);
 
     auto* sourceRow = new QHBoxLayout;
     for (size_t i = 0; i < m_sources.size(); ++i) {
-        auto* c = Named(new QCheckBox(FromLocal(m_sources[i].name), this),
-                        IDC_LIVE_SOURCE_FIRST + static_cast<int>(i));
+        auto* c = new QCheckBox(FromLocal(m_sources[i].name), this);
+        c->setObjectName(QString::fromLatin1(LiveNames::kSourcePrefix) +
+                         FromLocal(m_sources[i].key));
         sourceRow->addWidget(c);
         m_sourceChecks.push_back(c);
         connect(c, &QCheckBox::toggled, this, [this] { UpdatePlanned(); });
@@ -192,25 +218,31 @@ void CLivePage::BuildControls() {
     top->addLayout(sourceRow);
 
     auto* optRow = new QHBoxLayout;
-    optRow->addWidget(new QLabel(QStringLiteral("Expansion:"), this));
-    m_pExpansion = Named(new QComboBox(this), IDC_LIVE_EXPANSION);
+    auto* expansionLabel = new QLabel(QStringLiteral("Expansion:"), this);
+    optRow->addWidget(expansionLabel);
+    m_pExpansion = Named(new QComboBox(this), LiveNames::kExpansion);
     for (const auto& [mode, text] : kExpansions)
         m_pExpansion->addItem(QString::fromLatin1(text),
                               QString::fromLatin1(LiveExpansionSetting(mode)));
+    expansionLabel->setBuddy(m_pExpansion);
     optRow->addWidget(m_pExpansion);
-    m_pSecond = Named(new QCheckBox(QStringLiteral("Second level"), this), IDC_LIVE_SECOND_LEVEL);
+    m_pSecond = Named(new QCheckBox(QStringLiteral("Second level"), this), LiveNames::kSecondLevel);
     optRow->addWidget(m_pSecond);
-    optRow->addWidget(new QLabel(QStringLiteral("Language:"), this));
-    m_pLang = Named(new QLineEdit(this), IDC_LIVE_LANG);
+    auto* langLabel = new QLabel(QStringLiteral("Language:"), this);
+    optRow->addWidget(langLabel);
+    m_pLang = Named(new QLineEdit(this), LiveNames::kLanguage);
     m_pLang->setMaxLength(16);
     m_pLang->setFixedWidth(48);
+    langLabel->setBuddy(m_pLang);
     optRow->addWidget(m_pLang);
-    optRow->addWidget(new QLabel(QStringLiteral("Country:"), this));
-    m_pCountry = Named(new QLineEdit(this), IDC_LIVE_COUNTRY);
+    auto* countryLabel = new QLabel(QStringLiteral("Country:"), this);
+    optRow->addWidget(countryLabel);
+    m_pCountry = Named(new QLineEdit(this), LiveNames::kCountry);
     m_pCountry->setMaxLength(16);
     m_pCountry->setFixedWidth(48);
+    countryLabel->setBuddy(m_pCountry);
     optRow->addWidget(m_pCountry);
-    m_pRefresh = Named(new QCheckBox(QStringLiteral("Refresh"), this), IDC_LIVE_REFRESH);
+    m_pRefresh = Named(new QCheckBox(QStringLiteral("Refresh"), this), LiveNames::kRefresh);
     m_pRefresh->setToolTip(
         QStringLiteral("Ask the services again instead of using answers of the last 24 hours"));
     optRow->addWidget(m_pRefresh);
@@ -218,23 +250,25 @@ void CLivePage::BuildControls() {
     top->addLayout(optRow);
 
     auto* progRow = new QHBoxLayout;
-    m_pProgress = Named(new QProgressBar(this), IDC_LIVE_PROGRESS);
+    m_pProgress = Named(new QProgressBar(this), LiveNames::kProgress);
     m_pProgress->setRange(0, 1);
     m_pProgress->setValue(0);
     m_pProgress->setTextVisible(false);
     progRow->addWidget(m_pProgress, 1);
-    m_pProgressText = Named(new QLabel(this), IDC_LIVE_PROGRESS_TEXT);
+    m_pProgressText = Named(new QLabel(this), LiveNames::kProgressText);
     progRow->addWidget(m_pProgressText);
-    m_pPlanned = Named(new QLabel(this), IDC_LIVE_PLANNED);
+    m_pPlanned = Named(new QLabel(this), LiveNames::kPlanned);
     progRow->addWidget(m_pPlanned);
     top->addLayout(progRow);
 
     auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(new QLabel(QStringLiteral("Filter:"), this));
-    m_pFilter = Named(new QLineEdit(this), IDC_LIVE_FILTER);
+    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), this);
+    filterRow->addWidget(filterLabel);
+    m_pFilter = Named(new QLineEdit(this), LiveNames::kFilter);
     m_pFilter->setPlaceholderText(QStringLiteral("words to include, -words to leave out"));
+    filterLabel->setBuddy(m_pFilter);
     filterRow->addWidget(m_pFilter, 1);
-    m_pShowGone = Named(new QCheckBox(QStringLiteral("Show gone"), this), IDC_LIVE_SHOW_GONE);
+    m_pShowGone = Named(new QCheckBox(QStringLiteral("Show gone"), this), LiveNames::kShowGone);
     filterRow->addWidget(m_pShowGone);
     top->addLayout(filterRow);
 
@@ -252,7 +286,8 @@ void CLivePage::BuildControls() {
     m_pProxy->setSourceModel(m_pModel);
     m_pProxy->setSortRole(Qt::UserRole);
     m_pProxy->setDynamicSortFilter(false);
-    m_pList = Named(new QTableView(this), IDC_LIVE_LIST);
+    m_pList = Named(new QTableView(this), LiveNames::kList);
+    m_pList->setAccessibleName(QStringLiteral("Keywords"));
     m_pList->setModel(m_pProxy);
     m_pList->setSortingEnabled(true);
     m_pList->sortByColumn(-1, Qt::AscendingOrder);
@@ -281,9 +316,10 @@ void CLivePage::BuildControls() {
     m_pList->setWordWrap(false);
     top->addWidget(m_pList, 1);
 
-    m_pSummary = Named(new QLabel(this), IDC_LIVE_SUMMARY);
+    m_pSummary = Named(new QLabel(this), LiveNames::kSummary);
     top->addWidget(m_pSummary);
-    m_pMessages = Named(new QPlainTextEdit(this), IDC_LIVE_MESSAGES);
+    m_pMessages = Named(new QPlainTextEdit(this), LiveNames::kMessages);
+    m_pMessages->setAccessibleName(QStringLiteral("Messages"));
     m_pMessages->setReadOnly(true);
     m_pMessages->setMaximumBlockCount(1000);
     // Errors and pauses are rare: the box shows only when it has lines, and stays small.
@@ -426,25 +462,10 @@ void CLivePage::UpdatePlanned() {
     m_pPlanned->setText(FromLocal(text));
 }
 
-// The history can stop working at any time (another copy holding the file locked, a full
-// disk): the store closes itself, the tab goes on without it and says so once.
-void CLivePage::CheckStore() {
-    if (m_pStore && !m_pStore->IsOpen()) {
-        AddLine(m_pStore->LastError());
-        m_pStore.reset();
-    }
-}
-
-void CLivePage::OpenStore() {
-    if (m_bStoreTried)
-        return;
-    m_bStoreTried = true;
-    auto store = std::make_shared<CLiveStore>();
-    if (store->Open(DataFolder() + kLiveDatabaseName)) {
-        m_pStore = store;
-    } else {
-        AddLine(store->LastError());
-    }
+bool CLivePage::Ask(QMessageBox::Icon icon, const std::string& text, bool yesNo) {
+    QMessageBox box(icon, QString::fromLatin1(kSheetCaption), FromLocal(text),
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, this);
+    return Prompter().RunModal(box) == (yesNo ? QMessageBox::Yes : QMessageBox::Ok);
 }
 
 void CLivePage::OnGo() {
@@ -459,7 +480,7 @@ void CLivePage::OnGo() {
     if (seed.empty())
         return;
     if (ChosenSources().empty()) {
-        AfxMessageBox("Choose at least one service to ask.");
+        Ask(QMessageBox::Warning, "Choose at least one service to ask.", false);
         return;
     }
     if (Profile().GetProfileInt(kSection, "Privacy Notice Shown", 0) != 1) {
@@ -470,7 +491,7 @@ void CLivePage::OnGo() {
             "The Live tab sends your seed and its expansions to these services: " + names +
             ".\nTheir own privacy rules apply to what they receive. Nothing else is sent, and no "
             "account or key is used.\n\nGo on?";
-        if (Prompter().MessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!Ask(QMessageBox::Question, text, true))
             return;
         Profile().WriteProfileInt(kSection, "Privacy Notice Shown", 1);
     }
@@ -480,8 +501,6 @@ void CLivePage::OnGo() {
 }
 
 void CLivePage::StartRun(const std::string& seed) {
-    OpenStore();
-    CheckStore();
     SettingsStore& p = Profile();
     CLiveRunConfig cfg;
     m_runSources.clear();
@@ -502,28 +521,16 @@ void CLivePage::StartRun(const std::string& seed) {
     cfg.lang = Trim(ToLocal(m_pLang->text()));
     cfg.country = Trim(ToLocal(m_pCountry->text()));
     cfg.userAgent = WebUserAgent();
-    cfg.store = m_pStore;
+    cfg.history = m_pHistory;
+    cfg.seed = seed;
+    cfg.seedKey = LiveKeywordKey(seed);
+    cfg.settings = SettingsKey();
 
-    m_strRunSeed = seed;
-    m_strRunSettings = SettingsKey();
-    const std::string seedKey = LiveKeywordKey(seed);
-    const std::time_t now = std::time(nullptr);
-    std::optional<CLiveStoredRun> previous;
-    m_nRunId = 0;
-    if (m_pStore) {
-        previous = m_pStore->PreviousRun(seedKey, m_strRunSettings, 0);
-        m_nRunId = m_pStore->BeginRun(seed, seedKey, m_strRunSettings, now);
-        CheckStore();
-        if (!m_pStore)
-            cfg.store.reset();
-    }
-    cfg.runId = m_nRunId;
-    m_bHasPrevious = previous.has_value();
-    m_previousStarted = previous ? previous->started : 0;
+    // The previous run comes with the run's begin, from its worker.
+    m_bHasPrevious = false;
+    m_previousStarted = 0;
     m_pending.clear();
-    m_pModel->Reset(previous ? &previous->keywords : nullptr);
-    if (m_pShowGone->isChecked())
-        m_pModel->SetShowGone(true);
+    m_pModel->Reset(nullptr);
 
     const int nRun = ++m_nRun;
     auto sink = std::make_shared<CLivePageSink>(GetLink(), this, nRun);
@@ -545,19 +552,27 @@ void CLivePage::EndRun(bool aborted) {
         return;
     // Every answer that arrived is kept, an aborted run's too.
     m_pFlushTimer->stop();
-    std::shared_ptr<CLiveRun> run;
-    run.swap(m_pRun); // the run is over for the flush: the list is sorted now
     FlushAnswers();
-    m_pRun = run;
+    // An aborted run records its end on its worker.
     if (aborted)
         m_pRun->Abort();
     m_pRun.reset();
     ++m_nRun; // whatever is still on its way belongs to no run now
-    if (m_pStore)
-        m_pStore->FinishRun(m_nRunId, std::time(nullptr), aborted);
-    CheckStore();
     m_pGo->setText(QString::fromLatin1(kLiveGoText));
     UpdatePlanned();
+    UpdateSummary();
+}
+
+void CLivePage::OnBegun(int nRun, const CLiveBegun& begun) {
+    if (nRun != m_nRun || !m_pRun)
+        return;
+    // Before any answer of the run: the list starts again with what to compare against.
+    m_bHasPrevious = begun.previous.has_value();
+    m_previousStarted = begun.previous ? begun.previous->started : 0;
+    m_pending.clear();
+    m_pModel->Reset(begun.previous ? &begun.previous->keywords : nullptr);
+    if (m_pShowGone->isChecked())
+        m_pModel->SetShowGone(true);
     UpdateSummary();
 }
 
@@ -565,9 +580,9 @@ void CLivePage::OnAnswer(int nRun, const CLiveAnswer& answer) {
     if (nRun != m_nRun || !m_pRun)
         return;
     const unsigned source = answer.source < m_runSources.size() ? m_runSources[answer.source] : 0;
-    m_pModel->AddAnswer(source, answer.suggestions, answer.query);
-    CheckStore();
-    UpdateSummary();
+    m_pending.push_back(CLiveModel::CAnswer{source, answer.suggestions, answer.query});
+    if (!m_pFlushTimer->isActive())
+        m_pFlushTimer->start();
 }
 
 void CLivePage::OnLine(int nRun, const std::string& line) {
@@ -597,14 +612,8 @@ void CLivePage::FlushAnswers() {
         return;
     std::vector<CLiveModel::CAnswer> batch;
     batch.swap(m_pending);
+    // The model places the batch's rows in the list's order itself.
     m_pModel->AddAnswers(batch);
-    // A sorted proxy placing each new row is slow with many rows: new rows go to the end and
-    // the list is sorted again once a second and when the run ends.
-    const auto now = std::chrono::steady_clock::now();
-    if (m_pProxy->sortColumn() >= 0 && (!m_pRun || now - m_lastSort >= std::chrono::seconds(1))) {
-        m_pProxy->sort(m_pProxy->sortColumn(), m_pProxy->sortOrder());
-        m_lastSort = now;
-    }
     UpdateSummary();
 }
 
@@ -669,87 +678,85 @@ bool CLivePage::ExportCsv(const std::string& path) {
         if (!m_pModel->IsGoneRow(row))
             rows.push_back(&m_pModel->RowAt(row));
     }
-    if (!WriteFileAtomic(path, LiveCsv(rows, m_pModel->SourceNames()))) {
-        AfxMessageBox("The list could not be saved to " + path + ".");
+    const CDataFileWrite saved = WriteDataFile(path, LiveCsv(rows, m_pModel->SourceNames()));
+    if (saved.status != DataFileStatus::Ok) {
+        Ask(QMessageBox::Warning,
+            "The list could not be saved. " + DataFileProblemText(path, saved), false);
         return false;
     }
     AddLine("Saved " + std::to_string(rows.size()) + " keywords to " + path);
     return true;
 }
 
-void CLivePage::RunCommand(int id) {
-    switch (id) {
-    case ID_LIVE_COPY:
-        SetClipboardText(JoinLines(SelectedKeywords()));
+void CLivePage::CopySelection() {
+    SetClipboardText(JoinLines(SelectedKeywords()));
+}
+
+void CLivePage::CopyAll() {
+    SetClipboardText(JoinLines(ShownKeywords()));
+}
+
+void CLivePage::CopySelectionToKpad() {
+    CopyToKpad(SelectedKeywords());
+}
+
+void CLivePage::CopyAllToKpad() {
+    CopyToKpad(ShownKeywords());
+}
+
+// Through the main window's relay, the way every tab hands words to the keyword pad. The
+// words are a copy: the relay runs other pages' code meanwhile.
+void CLivePage::CopyToKpad(const std::vector<std::string>& words) {
+    CPropertySheet* sheet = GetSheet();
+    if (!sheet)
         return;
-    case ID_LIVE_COPY_ALL:
-        SetClipboardText(JoinLines(ShownKeywords()));
+    for (const std::string& w : words)
+        sheet->SendMessage(CPageMessage{WM_SHEET_ADD_TO_KPAD, 0, 0, w});
+}
+
+void CLivePage::AskAndExportCsv() {
+    QFileDialog dlg(this, QStringLiteral("Export CSV"), FromLocal(DataFolder()),
+                    QStringLiteral("CSV files (*.csv)"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
+    dlg.selectFile(QStringLiteral("live.csv"));
+    if (Prompter().RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    case ID_LIVE_COPY_KPAD:
-    case ID_LIVE_COPY_ALL_KPAD: {
-        CPropertySheet* sheet = GetSheet();
-        if (!sheet)
-            return;
-        // A copy: the relay runs other pages' code while this loop goes on.
-        const std::vector<std::string> words =
-            id == ID_LIVE_COPY_KPAD ? SelectedKeywords() : ShownKeywords();
-        for (const std::string& w : words)
-            sheet->SendMessage(CPageMessage{WM_SHEET_ADD_TO_KPAD, 0, 0, w});
+    ExportCsv(ToLocal(dlg.selectedFiles().front()));
+}
+
+void CLivePage::OpenIn(size_t site) {
+    if (site >= m_openSites.size())
         return;
-    }
-    case ID_LIVE_EXPORT_CSV: {
-        QFileDialog dlg(this, QStringLiteral("Export CSV"), FromLocal(DataFolder()),
-                        QStringLiteral("CSV files (*.csv)"));
-        dlg.setOption(QFileDialog::DontUseNativeDialog);
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(QStringLiteral("csv"));
-        dlg.selectFile(QStringLiteral("live.csv"));
-        if (Prompter().RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return;
-        ExportCsv(ToLocal(dlg.selectedFiles().front()));
+    const std::vector<std::string> sel = SelectedKeywords();
+    if (sel.empty())
         return;
-    }
-    default:
-        break;
-    }
-    const int site = id - ID_LIVE_OPEN_FIRST;
-    if (site >= 0 && site < static_cast<int>(m_openSites.size())) {
-        const std::vector<std::string> sel = SelectedKeywords();
-        if (sel.empty())
-            return;
-        LaunchUrl(LiveQueryUrl(m_openSites[static_cast<size_t>(site)], sel.front(),
-                               Trim(ToLocal(m_pLang->text())), Trim(ToLocal(m_pCountry->text()))),
-                  SW_SHOW);
-    }
+    LaunchUrl(LiveQueryUrl(m_openSites[site], sel.front(), Trim(ToLocal(m_pLang->text())),
+                           Trim(ToLocal(m_pCountry->text()))),
+              SW_SHOW);
 }
 
 void CLivePage::ShowMenu(const QPoint& globalPos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool sel = m_pList->selectionModel()->hasSelection();
-    auto add = [&](QMenu* m, const char* text, int id, bool enabled) {
-        QAction* a = m->addAction(QString::fromLatin1(text));
-        a->setData(id);
+    auto add = [&](const char* text, void (CLivePage::*slot)(), bool enabled) {
+        QAction* a = menu->addAction(QString::fromLatin1(text), this, slot);
         a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
     };
-    add(menu, "&Copy selection", ID_LIVE_COPY, sel);
-    add(menu, "Copy &all", ID_LIVE_COPY_ALL, true);
+    add("&Copy selection", &CLivePage::CopySelection, sel);
+    add("Copy &all", &CLivePage::CopyAll, true);
     menu->addSeparator();
-    add(menu, "Copy to &kPad", ID_LIVE_COPY_KPAD, sel);
-    add(menu, "Copy All to k&Pad", ID_LIVE_COPY_ALL_KPAD, true);
+    add("Copy to &kPad", &CLivePage::CopySelectionToKpad, sel);
+    add("Copy All to k&Pad", &CLivePage::CopyAllToKpad, true);
     menu->addSeparator();
     QMenu* open = menu->addMenu(QStringLiteral("&Open in"));
     open->setEnabled(sel);
-    for (size_t i = 0; i < m_openSites.size(); ++i) {
-        const std::string text = m_openSites[i].name;
-        QAction* a = open->addAction(FromLocal(text));
-        const int id = ID_LIVE_OPEN_FIRST + static_cast<int>(i);
-        a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
-    }
+    for (size_t i = 0; i < m_openSites.size(); ++i)
+        open->addAction(FromLocal(m_openSites[i].name), this, [this, i] { OpenIn(i); });
     menu->addSeparator();
-    add(menu, "&Export CSV...", ID_LIVE_EXPORT_CSV, true);
+    add("&Export CSV...", &CLivePage::AskAndExportCsv, true);
     m_pMenu = menu;
     menu->popup(globalPos);
 }

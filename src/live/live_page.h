@@ -2,15 +2,18 @@
 // CLivePage: the "Live" tab. UI thread only.
 //
 // Go asks today's suggestion services for the seed and its expansions (CLiveRun on worker
-// threads of the program's worker set); answers come back through the page's link and are
-// merged into one list as they arrive. The same button aborts: rows already in stay, nothing
-// later is added. Every run and answer is kept in "live.sqlite" in the data folder (when it
-// can be used), which also serves answers younger than a day unless Refresh is on.
+// threads of the program's worker set); its reports are queued to the page through the page's
+// link (a worker never waits for the window) and answers are merged into one list in batches.
+// The same button aborts: rows already in stay, nothing later is added. Every run and answer
+// is kept in "live.sqlite" in the data folder (when it can be used), which also serves answers
+// younger than a day unless Refresh is on; the history is opened, read and written on the
+// run's workers only, so a locked file never stalls the window.
 #include "live/live_model.h"
 #include "live/live_run.h"
 #include "platform/property_page.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <chrono>
@@ -18,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class CLiveStore;
+class CLiveHistory;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,34 +33,27 @@ class QPushButton;
 class QTableView;
 class QTimer;
 
-// Control ids (objectName = id).
-inline constexpr int IDC_LIVE_GO = 1001; // the sheet's Enter posts this
-inline constexpr int IDC_LIVE_SEED = 2001;
-inline constexpr int IDC_LIVE_SOURCE_FIRST = 2010; // one check box per source, in order
-inline constexpr int IDC_LIVE_EXPANSION = 2050;
-inline constexpr int IDC_LIVE_SECOND_LEVEL = 2051;
-inline constexpr int IDC_LIVE_LANG = 2052;
-inline constexpr int IDC_LIVE_COUNTRY = 2053;
-inline constexpr int IDC_LIVE_REFRESH = 2054;
-inline constexpr int IDC_LIVE_FILTER = 2055;
-inline constexpr int IDC_LIVE_PROGRESS = 2056;
-inline constexpr int IDC_LIVE_PROGRESS_TEXT = 2057;
-inline constexpr int IDC_LIVE_LIST = 2058;
-inline constexpr int IDC_LIVE_SUMMARY = 2059;
-inline constexpr int IDC_LIVE_SHOW_GONE = 2060;
-inline constexpr int IDC_LIVE_MESSAGES = 2061;
-inline constexpr int IDC_LIVE_MENU = 2062;
-inline constexpr int IDC_LIVE_PLANNED = 2063;
-
-// Menu commands of the list.
-enum : int {
-    ID_LIVE_COPY = 2101,
-    ID_LIVE_COPY_ALL,
-    ID_LIVE_COPY_KPAD,
-    ID_LIVE_COPY_ALL_KPAD,
-    ID_LIVE_EXPORT_CSV,
-    ID_LIVE_OPEN_FIRST = 2120, // + index of the "Open in" site
-};
+// The controls' object names (tests and the window test find them by these). The source check
+// boxes are "liveSource_" followed by the source's key.
+namespace LiveNames {
+inline constexpr char kSeed[] = "liveSeed";
+inline constexpr char kGo[] = "liveGo";
+inline constexpr char kMenu[] = "liveMenu";
+inline constexpr char kSourcePrefix[] = "liveSource_";
+inline constexpr char kExpansion[] = "liveExpansion";
+inline constexpr char kSecondLevel[] = "liveSecondLevel";
+inline constexpr char kLanguage[] = "liveLanguage";
+inline constexpr char kCountry[] = "liveCountry";
+inline constexpr char kRefresh[] = "liveRefresh";
+inline constexpr char kFilter[] = "liveFilter";
+inline constexpr char kProgress[] = "liveProgress";
+inline constexpr char kProgressText[] = "liveProgressText";
+inline constexpr char kPlanned[] = "livePlanned";
+inline constexpr char kList[] = "liveList";
+inline constexpr char kSummary[] = "liveSummary";
+inline constexpr char kShowGone[] = "liveShowGone";
+inline constexpr char kMessages[] = "liveMessages";
+} // namespace LiveNames
 
 inline constexpr char kLiveGoText[] = "Go!";
 inline constexpr char kLiveAbortText[] = "Abort!";
@@ -79,6 +75,9 @@ protected:
     bool event(QEvent* event) override;
 
 public:
+    // A run goes; StopWork aborts it (rows already in stay).
+    bool IsBusy() const override { return IsRunning(); }
+    void StopWork() override;
     // For the actions and tests.
     bool IsRunning() const { return m_pRun != nullptr; }
     CLiveModel& Model() { return *m_pModel; }
@@ -89,13 +88,21 @@ public:
     std::string Messages() const;
     std::string SummaryText() const;
     std::string ProgressText() const;
-    std::shared_ptr<CLiveStore> Store() const { return m_pStore; }
     // The keywords of the selected rows (view order), or of every row shown.
     std::vector<std::string> SelectedKeywords() const;
     std::vector<std::string> ShownKeywords() const;
     // Writes the rows shown (in view order) as CSV; false (and says why) on failure.
     bool ExportCsv(const std::string& path);
-    void RunCommand(int id);
+
+public slots:
+    // The list's menu.
+    void CopySelection();
+    void CopyAll();
+    void CopySelectionToKpad();
+    void CopyAllToKpad();
+    void AskAndExportCsv();
+    // The first selected keyword searched on the "Open in" site of that index.
+    void OpenIn(size_t site);
 
 private:
     friend class CLivePageSink;
@@ -105,6 +112,9 @@ private:
     void OnGo();
     void StartRun(const std::string& seed);
     void EndRun(bool aborted);
+    bool Ask(QMessageBox::Icon icon, const std::string& text, bool yesNo);
+    void CopyToKpad(const std::vector<std::string>& words);
+    void OnBegun(int nRun, const CLiveBegun& begun);
     void OnAnswer(int nRun, const CLiveAnswer& answer);
     void OnLine(int nRun, const std::string& line);
     void OnProgress(int nRun, const CLiveProgress& progress);
@@ -115,8 +125,6 @@ private:
     void UpdatePlanned();
     void OnListDoubleClicked(const QModelIndex& index);
     void ShowMenu(const QPoint& globalPos);
-    void OpenStore();
-    void CheckStore();
     std::string SettingsKey() const;
     std::vector<size_t> ChosenSources() const;
     void FillSeedBox(const std::vector<std::string>& entries);
@@ -125,13 +133,10 @@ private:
 
     std::vector<CLiveSource> m_sources;
     std::vector<CLiveSource> m_openSites;
-    std::shared_ptr<CLiveStore> m_pStore;
-    bool m_bStoreTried = false;
+    std::shared_ptr<CLiveHistory> m_pHistory;
     std::shared_ptr<CLiveRun> m_pRun;
     std::vector<unsigned> m_runSources; // run's source index -> index in m_sources
-    int m_nRun = 0; // the run the page listens to; answers of earlier runs are dropped
-    int64_t m_nRunId = 0;
-    std::string m_strRunSeed, m_strRunSettings;
+    int m_nRun = 0; // the run the page listens to; reports of earlier runs are dropped
     std::time_t m_previousStarted = 0;
     bool m_bHasPrevious = false;
 
@@ -157,5 +162,4 @@ private:
     // Answers wait here a moment so a fast run inserts rows in few large batches.
     std::vector<CLiveModel::CAnswer> m_pending;
     QTimer* m_pFlushTimer = nullptr;
-    std::chrono::steady_clock::time_point m_lastSort;
 };

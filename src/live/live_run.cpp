@@ -15,8 +15,27 @@ std::string LivePauseLine(const std::string& source, int status, bool captcha) {
     return source + " paused: access refused (HTTP " + std::to_string(status) + ")";
 }
 
+std::shared_ptr<CLiveStore> CLiveHistory::Store() {
+    std::call_once(m_once, [this] {
+        auto store = std::make_shared<CLiveStore>();
+        store->Open(m_strPath);
+        m_pStore = std::move(store);
+        m_bOpened = true;
+    });
+    return m_pStore->IsOpen() ? m_pStore : nullptr;
+}
+
+std::string CLiveHistory::TakeProblem() {
+    if (!m_bOpened || m_pStore->IsOpen() || m_bSaid.exchange(true))
+        return std::string();
+    return m_pStore->LastError();
+}
+
 CLiveRun::CLiveRun(CLiveRunConfig config, std::shared_ptr<ILiveRunSink> sink)
     : m_config(std::move(config)), m_sink(std::move(sink)),
+      m_clock(m_config.clock ? *m_config.clock
+                             : *(m_config.clock = std::make_shared<CLiveClock>())),
+      m_stops(std::make_unique<std::atomic<bool>[]>(m_config.sources.size())),
       m_pacer(m_config.sources.size(), m_config.interval), m_queues(m_config.sources.size()),
       m_asked(m_config.sources.size()), m_dropped(m_config.sources.size(), false) {
     // Query by query across the sources, so a tight budget still asks every source the
@@ -56,9 +75,80 @@ void CLiveRun::Start(const Spawner& spawn) {
 }
 
 void CLiveRun::Abort() {
+    std::time_t none = 0;
+    m_abortedAt.compare_exchange_strong(none, m_clock.WallNow());
     m_bAbort = true;
+    for (size_t s = 0; s < m_config.sources.size(); ++s)
+        m_stops[s] = true;
+    m_clock.Wake();
     std::lock_guard lock(m_mutex);
     m_cv.notify_all();
+}
+
+bool CLiveRun::Prepare() {
+    std::unique_lock lock(m_mutex);
+    if (m_prep == EPrep::NotYet) {
+        m_prep = EPrep::Going;
+        lock.unlock();
+        Begin(); // the history may wait on a locked file: without the run's lock
+        lock.lock();
+        m_prep = EPrep::Done;
+        m_cv.notify_all();
+    }
+    m_cv.wait(lock, [this] { return m_prep == EPrep::Done || m_bAbort; });
+    return !m_bAbort;
+}
+
+void CLiveRun::Begin() {
+    CLiveBegun begun;
+    std::shared_ptr<CLiveStore> store =
+        m_config.history && !m_bAbort ? m_config.history->Store() : nullptr;
+    if (store && !m_bAbort) {
+        CFound<CLiveStoredRun> previous =
+            store->PreviousRun(m_config.seedKey, m_config.settings, 0);
+        if (previous)
+            begun.previous = std::move(*previous);
+        else if (previous.Failed())
+            Line(previous.Error());
+        begun.runId =
+            store->BeginRun(m_config.seed, m_config.seedKey, m_config.settings, m_clock.WallNow());
+        if (!store->IsOpen())
+            store.reset();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_pStore = store;
+        m_nRunId = begun.runId;
+    }
+    CheckHistory();
+    std::lock_guard lock(m_sinkMutex);
+    if (!m_bAbort)
+        m_sink->OnBegun(begun);
+}
+
+void CLiveRun::Finish() {
+    std::shared_ptr<CLiveStore> store;
+    int64_t runId = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        store = m_pStore;
+        runId = m_nRunId;
+    }
+    if (store && runId != 0) {
+        const bool aborted = m_bAbort;
+        store->FinishRun(runId, aborted ? m_abortedAt.load() : m_clock.WallNow(), aborted);
+        CheckHistory();
+    }
+}
+
+// The history can stop working at any time (another copy holding the file locked, a full
+// disk): the store closes itself, the runs go on without it and say so once.
+void CLiveRun::CheckHistory() {
+    if (!m_config.history)
+        return;
+    const std::string problem = m_config.history->TakeProblem();
+    if (!problem.empty())
+        Line(problem);
 }
 
 void CLiveRun::Line(const std::string& line) {
@@ -80,7 +170,7 @@ void CLiveRun::ReportProgress() {
         std::vector<size_t> remaining;
         for (const auto& q : m_queues)
             remaining.push_back(q.size());
-        p.left = m_pacer.TimeLeft(remaining, m_config.steadyNow());
+        p.left = m_pacer.TimeLeft(remaining, m_clock.SteadyNow());
     }
     m_sink->OnProgress(p);
 }
@@ -116,17 +206,21 @@ bool CLiveRun::NextItem(size_t source, Item& item) {
 }
 
 bool CLiveRun::WaitForTurn(size_t source) {
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_bAbort)
-            return false;
-        const auto now = m_config.steadyNow();
-        const auto next = m_pacer.NextStart(source);
-        if (now >= next) {
-            m_pacer.Started(source, now);
-            return true;
+        CLivePacer::TimePoint next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_bAbort)
+                return false;
+            const auto now = m_clock.SteadyNow();
+            next = m_pacer.NextStart(source);
+            if (now >= next) {
+                m_pacer.Started(source, now);
+                return true;
+            }
         }
-        m_cv.wait_for(lock, next - now);
+        // On the run's clock, which an abort wakes.
+        m_clock.WaitUntil(next, [this] { return m_bAbort.load(); });
     }
 }
 
@@ -172,13 +266,19 @@ void CLiveRun::PlanSecondLevel(const std::vector<std::string>& suggestions) {
 bool CLiveRun::Ask(size_t source, const Item& item) {
     const CLiveSource& src = m_config.sources[source];
     const std::string url = LiveQueryUrl(src, item.query, m_config.lang, m_config.country);
-    CLiveStore* store = m_config.store.get();
+    CLiveStore* store = m_pStore.get();
+    const int64_t runId = m_nRunId;
     std::vector<std::string> suggestions;
-    std::time_t asked = 0;
-    if (!m_config.refresh && store &&
-        store->FreshAnswer(src.key, url, m_config.wallNow() - m_config.maxAge.count(), suggestions,
-                           &asked)) {
-        store->SaveQuery(m_config.runId, src.key, item.query, url, asked, "ok", true, suggestions);
+    const CFound<std::time_t> fresh =
+        !m_config.refresh && store
+            ? store->FreshAnswer(src.key, url, m_clock.WallNow() - m_config.maxAge.count(),
+                                 suggestions)
+            : CFound<std::time_t>();
+    if (fresh.Failed())
+        Line(fresh.Error());
+    if (fresh) {
+        store->SaveQuery(runId, src.key, item.query, url, *fresh, "ok", true, suggestions);
+        CheckHistory();
         if (item.level1 && m_config.secondLevel)
             PlanSecondLevel(suggestions);
         Deliver(source, item.query, std::move(suggestions), true);
@@ -192,27 +292,34 @@ bool CLiveRun::Ask(size_t source, const Item& item) {
         req.strUrl = url;
         req.strUserAgent = m_config.userAgent;
         req.nByteLimit = m_config.byteLimit;
-        req.timeout = m_config.timeout;
-        req.pStop = &m_bAbort;
+        std::atomic<bool>& stop = m_stops[source];
+        stop = m_bAbort.load(); // an abort after this sets it again
+        req.pStop = &stop;
+        // A clock that keeps the deadline itself stops the transfer; the transfer's own
+        // time-out is then only a backstop.
+        const bool watched = m_clock.Watch(m_clock.SteadyNow() + m_config.timeout, &stop);
+        req.timeout = watched ? m_config.timeout + std::chrono::minutes(10) : m_config.timeout;
         req.headers = {"Accept: application/json, text/javascript, */*;q=0.1"};
-        const std::time_t now = m_config.wallNow();
+        const std::time_t now = m_clock.WallNow();
         const CWebResponse res = WebGet(req);
+        m_clock.Unwatch(&stop);
         if (m_bAbort)
             return false;
         {
             // Counted from the end as well, so the service never sees two requests closer
             // than the interval, however long the connection took.
             std::lock_guard lock(m_mutex);
-            m_pacer.Started(source, m_config.steadyNow());
+            m_pacer.Started(source, m_clock.SteadyNow());
         }
         auto save = [&](const std::string& status) {
-            if (store)
-                store->SaveQuery(m_config.runId, src.key, item.query, url, now, status, false,
-                                 suggestions);
+            if (store) {
+                store->SaveQuery(runId, src.key, item.query, url, now, status, false, suggestions);
+                CheckHistory();
+            }
         };
         const std::string quoted = src.name + ": \"" + item.query + "\": ";
         if (!res.Ok()) {
-            if (res.error == kWebTimedOut) {
+            if (res.error == kWebTimedOut || res.error == kWebStopped) {
                 save("timed out");
                 const auto ms = m_config.timeout.count();
                 Line(src.name + " timed out: no answer within " +
@@ -240,7 +347,7 @@ bool CLiveRun::Ask(size_t source, const Item& item) {
                 Line(src.name + " waits " + std::to_string(wait) + " s as asked (HTTP " +
                      std::to_string(res.nStatus) + ")");
                 std::lock_guard lock(m_mutex);
-                m_pacer.HoldUntil(source, m_config.steadyNow() + ms);
+                m_pacer.HoldUntil(source, m_clock.SteadyNow() + ms);
                 continue;
             }
             save(captcha ? "captcha" : "http " + std::to_string(res.nStatus));
@@ -268,7 +375,7 @@ bool CLiveRun::Ask(size_t source, const Item& item) {
 
 void CLiveRun::Work(size_t source) {
     Item item;
-    while (NextItem(source, item)) {
+    while (Prepare() && NextItem(source, item)) {
         const bool goOn = Ask(source, item);
         if (m_bAbort)
             break;
@@ -286,6 +393,7 @@ void CLiveRun::Work(size_t source) {
         m_cv.notify_all();
     }
     if (last) {
+        Finish();
         std::lock_guard lock(m_sinkMutex);
         // An aborted run reports nothing, not even its end: the page has moved on.
         if (!m_bAbort)

@@ -4,12 +4,17 @@
 // UI thread: fill a CLiveRunConfig, make the run (std::make_shared), give it a sink and
 // Start() it with a function that starts threads (the program's worker set). Each chosen
 // source gets one worker: one request in flight per source, at least the interval between a
-// source's requests, sources side by side. Answers, lines and progress reach the sink from
-// the workers; the sink decides how they get to the page (the page's link). Abort() (any
-// thread) stops every transfer at once; after it the sink hears nothing more. The run lives
-// as long as a worker holds it. No Qt here.
+// source's requests, sources side by side. The first worker opens the history (once per
+// CLiveHistory), finds the previous run and records this one before any request; the last
+// one records its end. Nothing of the history runs on the caller's thread. The begin, answers,
+// lines and progress reach the sink from the workers; the sink decides how they get to the
+// page (the page's link). Abort() (any thread) stops every transfer at once and the run is
+// recorded as aborted at that time; after it the sink hears nothing more. The run lives as
+// long as a worker holds it. No Qt here.
+#include "live/live_clock.h"
 #include "live/live_pacer.h"
 #include "live/live_sources.h"
+#include "live/live_store.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,11 +23,31 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-class CLiveStore;
+// The history file of the runs: opened by the first run that needs it (on that run's worker)
+// and shared by the runs after it. Once it fails, later runs go without it; the reason is
+// told once. Any thread.
+class CLiveHistory {
+public:
+    explicit CLiveHistory(std::string path) : m_strPath(std::move(path)) {}
+    // Opens the file the first time (waiting, on a worker, while another run opens it); null
+    // when it cannot be used.
+    std::shared_ptr<CLiveStore> Store();
+    // Why the history stopped working, the first time this is asked after it stopped; empty
+    // otherwise. Never waits for a worker inside the store.
+    std::string TakeProblem();
+
+private:
+    std::string m_strPath;
+    std::once_flag m_once;
+    std::atomic<bool> m_bOpened{false};
+    std::shared_ptr<CLiveStore> m_pStore;
+    std::atomic<bool> m_bSaid{false};
+};
 
 struct CLiveRunConfig {
     std::vector<CLiveSource> sources; // the chosen ones, in the order of the tab
@@ -38,11 +63,17 @@ struct CLiveRunConfig {
     uint64_t byteLimit = 512 * 1024;
     std::string lang = "en", country = "us";
     std::string userAgent;
-    std::shared_ptr<CLiveStore> store; // may be null or closed: no cache, no history
-    int64_t runId = 0;
-    // The run's clocks (a test may replace them).
-    std::function<CLivePacer::TimePoint()> steadyNow = [] { return CLivePacer::Clock::now(); };
-    std::function<std::time_t()> wallNow = [] { return std::time(nullptr); };
+    std::shared_ptr<CLiveHistory> history; // may be null or unusable: no cache, no history
+    // What the history records of the run, and the key its previous run is found by.
+    std::string seed, seedKey, settings;
+    // The run's time and waits (a test gives one it moves itself).
+    std::shared_ptr<CLiveClock> clock = std::make_shared<CLiveClock>();
+};
+
+// The history's part at the start of a run.
+struct CLiveBegun {
+    int64_t runId = 0; // 0: not recorded
+    std::optional<CLiveStoredRun> previous;
 };
 
 struct CLiveAnswer {
@@ -58,10 +89,12 @@ struct CLiveProgress {
     std::chrono::milliseconds left{0};
 };
 
-// Called on worker threads, one call at a time per worker (never after Abort()).
+// Called on worker threads, one call at a time (never after Abort()).
 class ILiveRunSink {
 public:
     virtual ~ILiveRunSink() = default;
+    // Before any answer: the run is recorded and its previous run found (or not).
+    virtual void OnBegun(const CLiveBegun&) {}
     virtual void OnAnswer(const CLiveAnswer& answer) = 0;
     virtual void OnLine(const std::string& line) = 0;
     virtual void OnProgress(const CLiveProgress& progress) = 0;
@@ -90,6 +123,11 @@ private:
         bool level1 = true;
     };
     void Work(size_t source);
+    // The history's start, by the first worker; the others wait for it. False once aborted.
+    bool Prepare();
+    void Begin();
+    void Finish();
+    void CheckHistory();
     bool WaitForTurn(size_t source);
     bool NextItem(size_t source, Item& item);
     // Returns false when the source is done for the run.
@@ -104,7 +142,11 @@ private:
 
     CLiveRunConfig m_config;
     std::shared_ptr<ILiveRunSink> m_sink;
+    CLiveClock& m_clock;
     std::atomic<bool> m_bAbort{false};
+    std::atomic<std::time_t> m_abortedAt{0};
+    // Per source: stops its transfer (an abort, or the clock passing the deadline).
+    std::unique_ptr<std::atomic<bool>[]> m_stops;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -116,6 +158,9 @@ private:
     size_t m_nDone = 0;
     size_t m_nLevel1Open = 0; // first-level items not finished (more may follow from them)
     size_t m_nWorkers = 0;
+    enum class EPrep { NotYet, Going, Done } m_prep = EPrep::NotYet;
+    std::shared_ptr<CLiveStore> m_pStore; // set by Prepare, read after it
+    int64_t m_nRunId = 0;
     std::mutex m_sinkMutex; // one sink call at a time across workers
 };
 

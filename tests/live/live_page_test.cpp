@@ -16,9 +16,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
@@ -26,7 +29,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <ctime>
+#include <deque>
 #include <map>
+#include <set>
 
 #include <sqlite3.h>
 
@@ -46,9 +53,31 @@ struct LivePageTest : ::testing::Test {
     // What each path answers, by query; "*" for any query.
     std::mutex mutex;
     std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> replies;
+    // The page's message boxes: their texts, and the buttons to answer them with (No, or OK,
+    // when none is queued). File dialogs go to onFileDialog (accepted as they are without it).
+    Strings boxes;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::function<int(QFileDialog&)> onFileDialog;
 
     void SetUp() override {
         SetPrompter(&prompter);
+        prompter.onModal = [this](QDialog& dlg) -> int {
+            if (auto* box = qobject_cast<QMessageBox*>(&dlg)) {
+                boxes.push_back(box->text().toStdString());
+                QMessageBox::StandardButton answer =
+                    box->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok;
+                if (!answers.empty()) {
+                    answer = answers.front();
+                    answers.pop_front();
+                }
+                return answer;
+            }
+            auto* fd = qobject_cast<QFileDialog*>(&dlg);
+            EXPECT_NE(fd, nullptr);
+            if (fd && onFileDialog)
+                return onFileDialog(*fd);
+            return static_cast<int>(QDialog::Accepted);
+        };
         Profile().WriteProfileInt("Settings", "First Time", 0);
         Profile().WriteProfileInt("Live", "Privacy Notice Shown", 1);
         Profile().WriteProfileInt("Live", "Interval ms", 0);
@@ -83,6 +112,36 @@ struct LivePageTest : ::testing::Test {
         ReloadEndpoints();
         SetPrompter(nullptr);
     }
+    // Every service answers the queries in open at once with openBody, and any other only once
+    // the gate opens, with gatedBody.
+    void ServeGated(std::set<std::string> open, const std::string& openBody,
+                    const std::string& gatedBody) {
+        server.Fallback([this, open = std::move(open), openBody,
+                         gatedBody](const httplib::Request& req, httplib::Response& res) {
+            const bool now = open.count(req.get_param_value("q")) > 0;
+            if (!now)
+                gate.Wait();
+            res.set_content(now ? openBody : gatedBody, "application/json");
+        });
+    }
+    // The runs rows of the history, oldest first: finished (-1 while NULL) and aborted.
+    std::vector<std::pair<long long, int>> Runs() {
+        std::vector<std::pair<long long, int>> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(folder.PathOf(kLiveDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT finished, aborted FROM runs ORDER BY id", -1, &st,
+                               nullptr);
+            while (st && sqlite3_step(st) == SQLITE_ROW)
+                rows.emplace_back(
+                    sqlite3_column_type(st, 0) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 0),
+                    sqlite3_column_int(st, 1));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
     void Reply(const std::string& key, const std::string& query, const std::string& body,
                const std::string& type = "application/json") {
         std::lock_guard lock(mutex);
@@ -95,27 +154,27 @@ struct LivePageTest : ::testing::Test {
         EXPECT_TRUE(sheet->SetActivePage(&sheet->m_live));
         return sheet->m_live;
     }
-    template <class W> W* Ctl(CLivePage& page, int id) {
-        return page.findChild<W*>(QString::number(id));
+    template <class W> static W* Ctl(CLivePage& page, const char* name) {
+        return page.findChild<W*>(QString::fromLatin1(name));
     }
     void Choose(CLivePage& page, const std::vector<std::string>& keys) {
-        for (size_t i = 0; i < page.Sources().size(); ++i) {
-            const bool on =
-                std::find(keys.begin(), keys.end(), page.Sources()[i].key) != keys.end();
-            Ctl<QCheckBox>(page, IDC_LIVE_SOURCE_FIRST + static_cast<int>(i))->setChecked(on);
+        for (const CLiveSource& source : page.Sources()) {
+            const bool on = std::find(keys.begin(), keys.end(), source.key) != keys.end();
+            const std::string name = LiveNames::kSourcePrefix + source.key;
+            Ctl<QCheckBox>(page, name.c_str())->setChecked(on);
         }
     }
     void SetExpansion(CLivePage& page, const char* mode) {
-        auto* box = Ctl<QComboBox>(page, IDC_LIVE_EXPANSION);
+        auto* box = Ctl<QComboBox>(page, LiveNames::kExpansion);
         box->setCurrentIndex(box->findData(QString::fromLatin1(mode)));
     }
     bool Go(CLivePage& page, const std::string& seed) {
-        Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText(QString::fromStdString(seed));
-        Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+        Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText(QString::fromStdString(seed));
+        Ctl<QPushButton>(page, LiveNames::kGo)->click();
         return WaitUntil([&] { return !page.IsRunning(); });
     }
     static std::string GoText(CLivePage& page) {
-        return page.findChild<QPushButton*>(QString::number(IDC_LIVE_GO))->text().toStdString();
+        return Ctl<QPushButton>(page, LiveNames::kGo)->text().toStdString();
     }
     static Strings Column(CLivePage& page, int column) {
         Strings out;
@@ -137,8 +196,8 @@ TEST_F(LivePageTest, SixSourcesFillOneMergedListAndCopyReachesANeverOpenedPad) {
     CLivePage& page = Open();
     ASSERT_EQ(page.Sources().size(), 6u);
     // Enter on the tab is Go, as on the other lookup tabs.
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
-    QTest::keyClick(Ctl<QComboBox>(page, IDC_LIVE_SEED), Qt::Key_Return);
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    QTest::keyClick(Ctl<QComboBox>(page, LiveNames::kSeed), Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 6 && !page.IsRunning(); }));
     EXPECT_EQ(GoText(page), "Go!");
     const Strings keywords = Column(page, kColKeyword);
@@ -157,13 +216,13 @@ TEST_F(LivePageTest, SixSourcesFillOneMergedListAndCopyReachesANeverOpenedPad) {
     EXPECT_TRUE(page.Messages().empty()) << page.Messages();
 
     ASSERT_FALSE(sheet->m_kpad.IsCreated());
-    page.RunCommand(ID_LIVE_COPY_ALL_KPAD);
+    page.CopyAllToKpad();
     EXPECT_TRUE(sheet->m_kpad.IsCreated());
     EXPECT_EQ(sheet->GetActivePage(), &page);
     EXPECT_EQ(sheet->m_kpad.m_words.size(), 13u);
     page.List()->selectRow(row);
     sheet->m_kpad.m_words.clear();
-    page.RunCommand(ID_LIVE_COPY_KPAD);
+    page.CopySelectionToKpad();
     EXPECT_EQ(sheet->m_kpad.m_words, Strings{"seo tools"});
     EXPECT_EQ(Profile().GetProfileString("Live", "1", ""), "seo");
 }
@@ -173,21 +232,21 @@ TEST_F(LivePageTest, PrivacyNoticeOnceAndSourcesRemembered) {
     Reply("bing", "*", LiveFixture("bing.json"));
     CLivePage& page = Open();
     Choose(page, {"bing", "wikipedia"});
-    prompter.QueueAnswer(IDNO);
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
-    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
-    ASSERT_EQ(prompter.m_messages.size(), 1u);
-    EXPECT_NE(prompter.m_messages[0].find("Bing, Wikipedia"), std::string::npos);
+    answers.push_back(QMessageBox::No);
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Bing, Wikipedia"), std::string::npos);
     EXPECT_FALSE(page.IsRunning());
     EXPECT_EQ(server.Requests().size(), 0u);
     EXPECT_EQ(Profile().GetProfileInt("Live", "Privacy Notice Shown", 0), 0);
-    prompter.QueueAnswer(IDYES);
+    answers.push_back(QMessageBox::Yes);
     ASSERT_TRUE(Go(page, "seo"));
-    EXPECT_EQ(prompter.m_messages.size(), 2u);
+    EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(Profile().GetProfileInt("Live", "Privacy Notice Shown", 0), 1);
     EXPECT_EQ(server.Requests().size(), 2u);
     ASSERT_TRUE(Go(page, "seo"));
-    EXPECT_EQ(prompter.m_messages.size(), 2u); // once only
+    EXPECT_EQ(boxes.size(), 2u); // once only
     EXPECT_EQ(Profile().GetProfileString("Live", "Sources", ""), "bing,wikipedia");
 }
 
@@ -197,8 +256,8 @@ TEST_F(LivePageTest, AzExpansionWithinTheBudget) {
     CLivePage& page = Open();
     Choose(page, {"google"});
     SetExpansion(page, "az");
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
-    EXPECT_EQ(Ctl<QLabel>(page, IDC_LIVE_PLANNED)->text().toStdString(), "10 queries planned");
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    EXPECT_EQ(Ctl<QLabel>(page, LiveNames::kPlanned)->text().toStdString(), "10 queries planned");
     ASSERT_TRUE(Go(page, "seo"));
     Strings asked;
     for (const CRecordedRequest& r : server.Requests())
@@ -211,24 +270,19 @@ TEST_F(LivePageTest, AzExpansionWithinTheBudget) {
 }
 
 TEST_F(LivePageTest, AbortKeepsTheRowsAndNoLateRowArrives) {
-    Reply("google", "seo", LiveFixture("google.json"));
-    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_param_value("q") == "seo") {
-            res.set_content(LiveFixture("google.json"), "application/json");
-            return;
-        }
-        gate.Wait();
-        res.set_content(LiveFixture("bing.json"), "application/json");
-    });
+    ServeGated({"seo"}, LiveFixture("google.json"), LiveFixture("bing.json"));
     CLivePage& page = Open();
     Choose(page, {"google"});
     SetExpansion(page, "az");
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
-    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
     ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
     EXPECT_EQ(GoText(page), "Abort!");
-    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    EXPECT_EQ(Runs(), (std::vector<std::pair<long long, int>>{{-1, 0}})); // going
+    const long long before = std::time(nullptr);
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    const long long after = std::time(nullptr);
     EXPECT_EQ(GoText(page), "Go!");
     gate.Open(); // the answer in flight arrives now, too late
     ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
@@ -236,22 +290,78 @@ TEST_F(LivePageTest, AbortKeepsTheRowsAndNoLateRowArrives) {
     EXPECT_EQ(page.Proxy().rowCount(), 4);
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_NE(page.Messages().find("Aborted"), std::string::npos);
+    // The history has the run as aborted, ended when Abort was pressed.
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].second, 1);
+    EXPECT_GE(runs[0].first, before);
+    EXPECT_LE(runs[0].first, after);
+}
+
+// Escape stops a run of the tab in front, as Abort does, and leaves the window open.
+TEST_F(LivePageTest, EscapeStopsTheRun) {
+    ServeGated({"seo"}, LiveFixture("google.json"), LiveFixture("bing.json"));
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "az");
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
+    EXPECT_TRUE(page.IsBusy());
+    QTest::keyClick(Ctl<QComboBox>(page, LiveNames::kSeed), Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(page.IsBusy());
+    EXPECT_EQ(GoText(page), "Go!");
+    EXPECT_NE(page.Messages().find("Aborted"), std::string::npos);
+    EXPECT_TRUE(sheet->isVisible());
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_EQ(page.Proxy().rowCount(), 4);
+}
+
+// The run's reports are queued to the window: a window that is busy elsewhere (here: not
+// serving its events at all) holds no worker up, and what was queued arrives in order later.
+TEST_F(LivePageTest, ARunNeverWaitsForTheWindow) {
+    std::mutex m;
+    std::condition_variable cv;
+    size_t served = 0;
+    server.Fallback([&](const httplib::Request& req, httplib::Response& res) {
+        const std::string q = req.get_param_value("q");
+        res.set_content("[\"" + q + "\",[\"" + q + " one\",\"" + q + " two\"]]",
+                        "application/json");
+        std::lock_guard lock(m);
+        ++served;
+        cv.notify_all();
+    });
+    Profile().WriteProfileInt("Live", "Budget", 5);
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "az");
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    {
+        // Waiting on this thread, which is the window's: no event is served meanwhile.
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return served == 5; }));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
+    EXPECT_EQ(page.ProgressText(), "5 of 5 queries");
+    EXPECT_EQ(Column(page, kColKeyword),
+              (Strings{"seo one", "seo two", "seo a one", "seo a two", "seo b one", "seo b two",
+                       "seo c one", "seo c two", "seo d one", "seo d two"}));
 }
 
 // The filter applies as it is typed; Enter there neither aborts the run nor starts another.
 TEST_F(LivePageTest, EnterInTheFilterKeepsTheRunGoing) {
-    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_param_value("q") != "seo")
-            gate.Wait();
-        res.set_content(LiveFixture("google.json"), "application/json");
-    });
+    ServeGated({"seo"}, LiveFixture("google.json"), LiveFixture("google.json"));
     CLivePage& page = Open();
     Choose(page, {"google"});
     SetExpansion(page, "az");
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
-    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
     ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
-    auto* filter = Ctl<QLineEdit>(page, IDC_LIVE_FILTER);
+    auto* filter = Ctl<QLineEdit>(page, LiveNames::kFilter);
     filter->setFocus();
     QTest::keyClicks(filter, "tools");
     QTest::keyClick(filter, Qt::Key_Return);
@@ -261,8 +371,8 @@ TEST_F(LivePageTest, EnterInTheFilterKeepsTheRunGoing) {
     EXPECT_EQ(page.Proxy().rowCount(), 1);
     EXPECT_EQ(page.Messages().find("Aborted"), std::string::npos) << page.Messages();
     // Enter in the seed box is still Go, which aborts a run.
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setFocus();
-    QTest::keyClick(Ctl<QComboBox>(page, IDC_LIVE_SEED), Qt::Key_Return);
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setFocus();
+    QTest::keyClick(Ctl<QComboBox>(page, LiveNames::kSeed), Qt::Key_Return);
     ProcessEvents();
     EXPECT_FALSE(page.IsRunning());
     EXPECT_NE(page.Messages().find("Aborted"), std::string::npos) << page.Messages();
@@ -282,7 +392,7 @@ TEST_F(LivePageTest, FilterIncludesAndExcludesWords) {
     CLivePage& page = Open();
     Choose(page, {"google"});
     ASSERT_TRUE(Go(page, "seo"));
-    auto* filter = Ctl<QLineEdit>(page, IDC_LIVE_FILTER);
+    auto* filter = Ctl<QLineEdit>(page, LiveNames::kFilter);
     struct Case {
         const char* text;
         Strings want;
@@ -302,13 +412,26 @@ TEST_F(LivePageTest, FilterIncludesAndExcludesWords) {
     page.List()->sortByColumn(kColKeyword, Qt::AscendingOrder);
     EXPECT_EQ(Column(page, kColKeyword),
               (Strings{"free seo tools", "seo course", "seo tools", "SEO Tools pro"}));
-    // A run into a sorted list ends sorted.
-    Reply("google", "*", "[\"seo\",[\"zzz seo\",\"seo tools\",\"aaa seo\"]]");
-    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
-    ASSERT_TRUE(Go(page, "seo"));
+    // A run into a sorted list is in order after every batch: the second answer's rows come
+    // into their places among the first's, not after them.
+    Profile().WriteProfileInt("Live", "Budget", 2);
+    SetExpansion(page, "az"); // "seo", then "seo a"
+    ServeGated({"seo"}, "[\"seo\",[\"zzz seo\",\"seo tools\",\"aaa seo\"]]",
+               "[\"seo a\",[\"mmm seo\",\"bbb seo\",\"zzz seo\"]]");
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 3; }));
+    EXPECT_TRUE(page.IsRunning());
     EXPECT_EQ(Column(page, kColKeyword), (Strings{"aaa seo", "seo tools", "zzz seo"}));
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
+    EXPECT_EQ(Column(page, kColKeyword),
+              (Strings{"aaa seo", "bbb seo", "mmm seo", "seo tools", "zzz seo"}));
+    // Another column, the other way; equal positions keep the order the rows came in.
     page.List()->sortByColumn(kColPosition, Qt::DescendingOrder);
-    EXPECT_EQ(Column(page, kColKeyword), (Strings{"aaa seo", "seo tools", "zzz seo"}));
+    EXPECT_EQ(Column(page, kColKeyword),
+              (Strings{"aaa seo", "seo tools", "bbb seo", "zzz seo", "mmm seo"}));
 }
 
 TEST_F(LivePageTest, NewAndGoneAcrossRunsCacheAndRefresh) {
@@ -327,12 +450,12 @@ TEST_F(LivePageTest, NewAndGoneAcrossRunsCacheAndRefresh) {
 
     // Refresh asks again; the service's list has changed meanwhile.
     Reply("google", "*", "[\"seo\",[\"SEO Tools\",\"seo expert\",\"seo course\",\"seo jobs\"]]");
-    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
     ASSERT_TRUE(Go(page, "seo"));
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(Column(page, kColNew), (Strings{"", "new", "", "new"}));
     EXPECT_EQ(page.SummaryText().substr(0, 32), "4 keywords, 2 new, 1 gone since ");
-    Ctl<QCheckBox>(page, IDC_LIVE_SHOW_GONE)->setChecked(true);
+    Ctl<QCheckBox>(page, LiveNames::kShowGone)->setChecked(true);
     EXPECT_EQ(Column(page, kColKeyword),
               (Strings{"SEO Tools", "seo expert", "seo course", "seo jobs", "seo meaning"}));
     EXPECT_EQ(Column(page, kColNew).back(), "gone");
@@ -340,8 +463,8 @@ TEST_F(LivePageTest, NewAndGoneAcrossRunsCacheAndRefresh) {
     EXPECT_EQ(folder.ReadFile("gone.csv").find("seo meaning"), std::string::npos);
     EXPECT_NE(folder.ReadFile("gone.csv").find("seo jobs,Google,4,seo,1\r\n"), std::string::npos);
     // Other settings are another comparison: nothing to compare with yet.
-    Ctl<QCheckBox>(page, IDC_LIVE_SHOW_GONE)->setChecked(false);
-    Ctl<QLineEdit>(page, IDC_LIVE_LANG)->setText("de");
+    Ctl<QCheckBox>(page, LiveNames::kShowGone)->setChecked(false);
+    Ctl<QLineEdit>(page, LiveNames::kLanguage)->setText("de");
     ASSERT_TRUE(Go(page, "seo"));
     EXPECT_EQ(page.SummaryText(), "4 keywords");
     EXPECT_NE(server.Requests().back().target.find("hl=de"), std::string::npos);
@@ -354,14 +477,11 @@ TEST_F(LivePageTest, CsvExportOfNastyKeywords) {
     Choose(page, {"google"});
     ASSERT_TRUE(Go(page, "x"));
     const std::string path = folder.PathOf("out.csv");
-    prompter.onModal = [&](QDialog& dlg) {
-        auto* fd = qobject_cast<QFileDialog*>(&dlg);
-        EXPECT_NE(fd, nullptr);
-        if (fd)
-            fd->selectFile(QString::fromStdString(path));
+    onFileDialog = [&](QFileDialog& fd) {
+        fd.selectFile(QString::fromStdString(path));
         return static_cast<int>(QDialog::Accepted);
     };
-    page.RunCommand(ID_LIVE_EXPORT_CSV);
+    page.AskAndExportCsv();
     EXPECT_EQ(folder.ReadFile("out.csv"), "keyword,sources,best_position,query,new\r\n"
                                           "\"say \"\"hi\"\"\",Google,1,x,0\r\n"
                                           "\"a,b\",Google,2,x,0\r\n"
@@ -369,10 +489,18 @@ TEST_F(LivePageTest, CsvExportOfNastyKeywords) {
                                           "caf\xC3\xA9,Google,4,x,0\r\n"
                                           "'-rm,Google,5,x,0\r\n"
                                           "'@home,Google,6,x,0\r\n");
-    // A folder that cannot take the file: said so, nothing left behind.
+    // A folder that cannot take the file: said so, with the reason, nothing left behind.
     EXPECT_FALSE(page.ExportCsv(folder.PathOf("missing/dir/out.csv")));
-    ASSERT_FALSE(prompter.m_messages.empty());
-    EXPECT_NE(prompter.m_messages.back().find("could not be saved"), std::string::npos);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("could not be saved"), std::string::npos);
+    EXPECT_NE(boxes.back().find("out.csv: No such file or directory."), std::string::npos)
+        << boxes.back();
+    // A folder where the file would go is not replaced, and the box says why.
+    ASSERT_TRUE(QDir(QString::fromStdString(folder.Folder())).mkdir(QStringLiteral("taken.csv")));
+    EXPECT_FALSE(page.ExportCsv(folder.PathOf("taken.csv")));
+    EXPECT_NE(boxes.back().find("taken.csv: it is not a regular file"), std::string::npos)
+        << boxes.back();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folder.PathOf("taken.csv"))).isDir());
 }
 
 TEST_F(LivePageTest, BadRepliesEndInAnErrorLineEachAndTheWindowStaysResponsive) {
@@ -444,16 +572,12 @@ TEST_F(LivePageTest, DamagedHistoryIsReportedAndTheTabStillWorks) {
 // Another copy of the program takes the history's write lock in the middle of a run: the run
 // goes on, the tab says so at once and only once, and later runs work without history.
 TEST_F(LivePageTest, HistoryLockedDuringARunIsSaidOnceAndTheTabGoesOn) {
-    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_param_value("q") != "seo")
-            gate.Wait();
-        res.set_content(LiveFixture("google.json"), "application/json");
-    });
+    ServeGated({"seo"}, LiveFixture("google.json"), LiveFixture("google.json"));
     CLivePage& page = Open();
     Choose(page, {"google"});
     SetExpansion(page, "prepositions");
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
-    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
     ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(folder.PathOf(kLiveDatabaseName).c_str(), &other), SQLITE_OK);
@@ -476,17 +600,52 @@ TEST_F(LivePageTest, HistoryLockedDuringARunIsSaidOnceAndTheTabGoesOn) {
 }
 
 TEST_F(LivePageTest, ClosingTheWindowDuringARunReturnsPromptly) {
-    server.Fallback([this](const httplib::Request&, httplib::Response& res) {
-        gate.Wait();
-        res.set_content("[\"\",[]]", "application/json");
-    });
+    ServeGated({}, "", "[\"\",[]]");
     CLivePage& page = Open();
-    Ctl<QComboBox>(page, IDC_LIVE_SEED)->setEditText("seo");
-    Ctl<QPushButton>(page, IDC_LIVE_GO)->click();
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
     ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 6; }));
+    const long long before = std::time(nullptr);
     sheet->OnCommand(IDCANCEL);
     EXPECT_EQ(AppWorkers().Running(), 0u);
     EXPECT_FALSE(gate.IsOpen());
+    // The run that the closing stopped is kept as aborted, ended then.
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].second, 1);
+    EXPECT_GE(runs[0].first, before);
+}
+
+// Another copy of the program holds the history locked while Go is pressed: Go returns at once
+// and the window goes on serving events while the run waits for the file on its worker.
+TEST_F(LivePageTest, ALockedHistoryNeverHoldsUpTheWindow) {
+    Reply("google", "*", LiveFixture("google.json"));
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo")); // the history exists now
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.PathOf(kLiveDatabaseName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE runs SET seed = seed", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const size_t asked = server.Requests().size();
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo b");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    // Nothing of the history happened inside the click.
+    EXPECT_TRUE(page.IsRunning());
+    EXPECT_EQ(GoText(page), "Abort!");
+    EXPECT_EQ(page.Messages().find("cannot be used"), std::string::npos) << page.Messages();
+    bool served = false;
+    QTimer::singleShot(0, &page, [&] { served = true; });
+    ASSERT_TRUE(WaitUntil([&] { return served; }));
+    // The run is still at its history's start: nothing was asked yet.
+    EXPECT_EQ(server.Requests().size(), asked);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
+    EXPECT_EQ(server.Requests().size(), asked + 1);
+    EXPECT_EQ(Column(page, kColKeyword).size(), 4u);
 }
 
 // The tab after two runs, drawn offscreen. LEXORIA_LIVE_SCREENSHOT=<file.png> keeps the
@@ -502,9 +661,9 @@ TEST_F(LivePageTest, DrawsTheListWithResults) {
     Reply("google", "*",
           "[\"seo\",[\"seo tools\",\"seo checker free\",\"seo audit\",\"seo meaning\"]]");
     Reply("bing", "*", "[\"seo\",[\"seo tools\",\"seo agency near me\",\"seo audit\"]]");
-    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
     ASSERT_TRUE(Go(page, "seo"));
-    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(false);
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(false);
     page.List()->sortByColumn(kColPosition, Qt::AscendingOrder);
     ProcessEvents();
     EXPECT_NE(page.SummaryText().find("new"), std::string::npos);
@@ -524,7 +683,7 @@ TEST_F(LivePageTest, TheListTakesTheRoomOfTheWindow) {
     CLivePage& page = Open();
     ASSERT_TRUE(Go(page, "seo"));
     QTableView* list = page.List();
-    auto* messages = page.findChild<QWidget*>(QString::number(IDC_LIVE_MESSAGES));
+    auto* messages = Ctl<QWidget>(page, LiveNames::kMessages);
     ASSERT_NE(messages, nullptr);
     EXPECT_FALSE(messages->isVisible());
     const QSize sizes[] = {{980, 640}, {1400, 1000}, {800, 560}};
@@ -550,7 +709,7 @@ TEST_F(LivePageTest, TheListTakesTheRoomOfTheWindow) {
     sheet->resize(980, 640);
     Choose(page, {"google"});
     Reply("google", "*", "{not json");
-    Ctl<QCheckBox>(page, IDC_LIVE_REFRESH)->setChecked(true);
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
     ASSERT_TRUE(Go(page, "seo"));
     EXPECT_FALSE(page.Messages().empty());
     ASSERT_TRUE(WaitUntil([&] { return messages->isVisible(); }));
@@ -567,13 +726,13 @@ TEST_F(LivePageTest, CopyAndOpenInTheSelectedKeyword) {
     CLivePage& page = Open();
     Choose(page, {"google"});
     ASSERT_TRUE(Go(page, "seo"));
-    page.RunCommand(ID_LIVE_COPY_ALL);
+    page.CopyAll();
     EXPECT_EQ(GetClipboardText(), "seo tools\r\nseo meaning\r\nseo course\r\nseo expert\r\n");
     page.List()->selectRow(2);
-    page.RunCommand(ID_LIVE_COPY);
+    page.CopySelection();
     EXPECT_EQ(GetClipboardText(), "seo course\r\n");
-    page.RunCommand(ID_LIVE_OPEN_FIRST + 1); // Bing, from [live_open]
-    page.RunCommand(ID_LIVE_OPEN_FIRST + 4); // Wikipedia in the tab's language
+    page.OpenIn(1); // Bing, from [live_open]
+    page.OpenIn(4); // Wikipedia in the tab's language
     ASSERT_TRUE(WaitUntil([&] { return opener.Opened().size() == 2; }));
     EXPECT_EQ(opener.Opened(),
               (Strings{"https://www.bing.example/s?q=seo%20course",

@@ -1,7 +1,8 @@
-// CLiveRun against the in-process fixture server: the services' real reply forms, pacing on
-// the server's clock, pauses, time-outs, the cache, abort.
+// CLiveRun against the in-process fixture server: the services' real reply forms, pacing and
+// time-outs on the run's clock, pauses, the cache, the history's record of a run, abort.
 #include "live/live_run.h"
 #include "live/live_store.h"
+#include "live_manual_clock.h"
 #include "live_test_data.h"
 #include "platform/worker_set.h"
 #include "support/fixture_server.h"
@@ -9,6 +10,7 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -54,13 +56,37 @@ struct CRecordingSink : ILiveRunSink {
     }
 };
 
+// The runs row of a history file: finished (-1 when NULL) and aborted.
+std::pair<long long, int> RunRow(const std::string& path, int64_t id) {
+    sqlite3* db = nullptr;
+    std::pair<long long, int> row{-2, -1};
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT finished, aborted FROM runs WHERE id=?", -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, id);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            row = {sqlite3_column_type(st, 0) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 0),
+                   sqlite3_column_int(st, 1)};
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return row;
+}
+
+// Remembers the begin a run reports.
+struct CBeginSink : CRecordingSink {
+    std::atomic<int64_t> runId{0};
+    void OnBegun(const CLiveBegun& b) override { runId = b.runId; }
+};
+
 // One path per source on the fixture server, each answering a recorded reply; every request
-// is stamped with the server's clock.
+// is stamped with the run's clock.
 struct LiveRunTest : ::testing::Test {
     CGate gate; // outlives the server's handler threads
     CFixtureServer server;
+    std::shared_ptr<CLiveManualClock> clock = std::make_shared<CLiveManualClock>();
     std::mutex stampMutex;
-    std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> stamps;
+    std::map<std::string, std::vector<CLiveClock::TimePoint>> stamps;
     CWorkerSet workers;
 
     void TearDown() override {
@@ -73,7 +99,7 @@ struct LiveRunTest : ::testing::Test {
         server.On(path, [=, this](const httplib::Request&, httplib::Response& res) {
             {
                 std::lock_guard lock(stampMutex);
-                stamps[path].push_back(std::chrono::steady_clock::now());
+                stamps[path].push_back(clock->SteadyNow());
             }
             res.status = status;
             res.set_content(body, type);
@@ -161,25 +187,34 @@ TEST_F(LiveRunTest, GoogleCharsetsAreDecoded) {
     EXPECT_NE(server.Requests().at(0).target.find("q=caf%C3%A9"), std::string::npos);
 }
 
-TEST_F(LiveRunTest, PacingKeepsEachSourcesRequestsApartOnTheServersClock) {
+// The clock moves only when both sources wait for their turn, and then only to the earliest
+// turn: a request that went out early would carry the time of the one before it.
+TEST_F(LiveRunTest, PacingKeepsEachSourcesRequestsApartOnTheRunsClock) {
     Serve("/a", LiveFixture("google.json"), "application/json");
     Serve("/b", LiveFixture("bing.json"), "application/json");
     auto sink = std::make_shared<CRecordingSink>();
     CLiveRunConfig cfg =
         Config({Source("A", "/a"), Source("B", "/b")}, {"seo", "seo a", "seo b", "seo c"});
     cfg.interval = 150ms;
+    cfg.clock = clock;
+    const CLiveClock::TimePoint start = clock->SteadyNow();
     Run(std::move(cfg), sink);
-    ASSERT_TRUE(Finished(sink));
+    while (sink->finished.load() == 0) {
+        ASSERT_TRUE(WaitUntil([&] { return sink->finished.load() > 0 || clock->Waiting() == 2; }));
+        if (sink->finished.load() == 0)
+            clock->Advance(std::chrono::duration_cast<std::chrono::milliseconds>(
+                clock->NextWake() - clock->SteadyNow()));
+    }
     std::lock_guard lock(stampMutex);
     for (const char* path : {"/a", "/b"}) {
         const auto& t = stamps[path];
         ASSERT_EQ(t.size(), 4u) << path;
         for (size_t i = 1; i < t.size(); ++i)
-            EXPECT_GE(t[i] - t[i - 1], 150ms) << path << " request " << i;
+            EXPECT_EQ(t[i] - t[i - 1], 150ms) << path << " request " << i;
     }
-    // Sources run side by side: B's first request did not wait for A's queries.
-    EXPECT_LT(stamps["/b"][0] - stamps["/a"][0], 150ms);
-    EXPECT_GT(stamps["/b"][0] - stamps["/a"][0], -150ms);
+    // Sources run side by side: both asked first at the start, B never waited for A.
+    EXPECT_EQ(stamps["/a"][0], start);
+    EXPECT_EQ(stamps["/b"][0], start);
 }
 
 TEST_F(LiveRunTest, RefusalPausesOnlyThatSourceAndShortRetryAfterIsWaitedOut) {
@@ -244,6 +279,8 @@ TEST_F(LiveRunTest, MalformedAndOversizedRepliesFailOnlyTheirQuery) {
     EXPECT_EQ(sink->answers[0].query, "seo c");
 }
 
+// The time-out is the run's clock's: the silent request ends when the clock passes it, not
+// before, whatever real time goes by.
 TEST_F(LiveRunTest, ASilentSourceTimesOutWhileTheOthersFinish) {
     Serve("/ok", LiveFixture("google.json"), "application/json");
     server.On("/silent", [&](const httplib::Request&, httplib::Response& res) {
@@ -254,7 +291,14 @@ TEST_F(LiveRunTest, ASilentSourceTimesOutWhileTheOthersFinish) {
     CLiveRunConfig cfg =
         Config({Source("Google", "/ok"), Source("Bing", "/silent")}, {"seo", "seo a", "seo b"});
     cfg.timeout = 400ms;
+    cfg.clock = clock;
     Run(std::move(cfg), sink);
+    ASSERT_TRUE(WaitUntil([&] { return sink->AnswerCount() == 3 && clock->Watched() == 1; }));
+    clock->Advance(399ms);
+    ProcessEvents();
+    EXPECT_EQ(sink->finished.load(), 0); // not yet
+    EXPECT_FALSE(sink->HasLine("Bing timed out: no answer within 400 ms"));
+    clock->Advance(1ms);
     ASSERT_TRUE(Finished(sink));
     EXPECT_TRUE(sink->HasLine("Bing timed out: no answer within 400 ms")) << sink->Lines().size();
     EXPECT_EQ(server.CountRequests("/silent"), 1u); // the rest of its queries were dropped
@@ -288,15 +332,15 @@ TEST_F(LiveRunTest, BudgetCapsAndSecondLevelExpandsOnce) {
 TEST_F(LiveRunTest, StoredAnswersServeWithoutARequestUnlessRefreshed) {
     Serve("/a", LiveFixture("google.json"), "application/json");
     CTempProgramFolder folder;
-    auto store = std::make_shared<CLiveStore>();
-    ASSERT_TRUE(store->Open(folder.PathOf(kLiveDatabaseName)));
+    auto history = std::make_shared<CLiveHistory>(folder.PathOf(kLiveDatabaseName));
     auto runOnce = [&](bool refresh, std::time_t now) {
         auto sink = std::make_shared<CRecordingSink>();
         CLiveRunConfig cfg = Config({Source("A", "/a")}, {"seo"});
-        cfg.store = store;
-        cfg.runId = store->BeginRun("seo", "seo", "k", now);
+        cfg.history = history;
+        cfg.seed = cfg.seedKey = "seo";
+        cfg.settings = "k";
         cfg.refresh = refresh;
-        cfg.wallNow = [now] { return now; };
+        cfg.clock = std::make_shared<CLiveManualClock>(CLiveClock::TimePoint(1h), now);
         Run(std::move(cfg), sink);
         EXPECT_TRUE(Finished(sink));
         EXPECT_EQ(sink->answers.size(), 1u);
@@ -310,6 +354,48 @@ TEST_F(LiveRunTest, StoredAnswersServeWithoutARequestUnlessRefreshed) {
     EXPECT_EQ(server.CountRequests("/a"), 2u);
     EXPECT_FALSE(runOnce(false, 100000 + 3600 + 25 * 3600)); // older than a day
     EXPECT_EQ(server.CountRequests("/a"), 3u);
+}
+
+// A run is recorded by its workers: begun before the first request, finished at the end, and
+// an aborted one finished at the time of the abort with aborted set.
+TEST_F(LiveRunTest, TheHistoryRecordsTheEndOfAFinishedAndOfAnAbortedRun) {
+    Serve("/a", LiveFixture("google.json"), "application/json");
+    server.On("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        gate.Wait();
+        res.set_content(LiveFixture("google.json"), "application/json");
+    });
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf(kLiveDatabaseName);
+    auto history = std::make_shared<CLiveHistory>(path);
+    auto config = [&](const char* route) {
+        CLiveRunConfig cfg = Config({Source("A", route)}, {"seo", "seo a"});
+        cfg.history = history;
+        cfg.seed = cfg.seedKey = "seo";
+        cfg.settings = "k";
+        cfg.refresh = true;
+        cfg.timeout = 60000ms;
+        cfg.clock = clock;
+        return cfg;
+    };
+    const std::time_t t0 = clock->WallNow();
+    auto done = std::make_shared<CBeginSink>();
+    Run(config("/a"), done);
+    ASSERT_TRUE(Finished(done));
+    ASSERT_NE(done->runId.load(), 0);
+    EXPECT_EQ(RunRow(path, done->runId), (std::pair<long long, int>{t0, 0}));
+
+    auto stopped = std::make_shared<CBeginSink>();
+    auto run = Run(config("/slow"), stopped);
+    ASSERT_TRUE(WaitUntil([&] { return server.CountRequests("/slow") == 1; }));
+    ASSERT_NE(stopped->runId.load(), 0);
+    EXPECT_EQ(RunRow(path, stopped->runId), (std::pair<long long, int>{-1, 0})); // going
+    clock->Advance(7000ms);
+    run->Abort();
+    clock->Advance(5000ms); // the workers end later; the stop time is the abort's
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return workers.Running() == 0; }));
+    EXPECT_EQ(RunRow(path, stopped->runId), (std::pair<long long, int>{t0 + 7, 1}));
+    EXPECT_EQ(stopped->finished.load(), 0);
 }
 
 TEST_F(LiveRunTest, AbortStopsTransfersAndReportsNothingMore) {
