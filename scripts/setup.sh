@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
-  qt6-base-dev libcurl4-openssl-dev libxcb1-dev libfontconfig-dev
+  qt6-base-dev qt6-svg-dev libcurl4-openssl-dev libxcb1-dev libfontconfig-dev
   libsqlite3-dev sqlite3 nlohmann-json3-dev libzip-dev zip libpsl-dev libidn2-dev libstemmer-dev
   libxlsxwriter-dev zlib1g-dev
   desktop-file-utils appstream dpkg-dev file lintian debootstrap librsvg2-bin

@@ -1,10 +1,10 @@
 #include "app/sheet.h"
 
+#include "app/window_icon.h"
 #include "net/messages.h"
 #include "platform/program_folder.h"
 #include "platform/prompter.h"
 #include "platform/settings_store.h"
-#include "resources/icons.h"
 #include "resources/strings.h"
 
 #include <QPointer>
@@ -16,6 +16,13 @@ CSheet::CSheet(QWidget* parent) : CPropertySheet(kSheetCaption, parent) {
     m_lycos.SetSourceName("Lycos");
     m_teoma.SetSourceName("Teoma");
     m_overtureUk.SetSourceName("Overture UK");
+    for (CKeywordPage* page : {&m_overture, &m_lycos, &m_teoma, &m_overtureUk})
+        page->SetToolDownNote([this] {
+            if (m_bLiveNoteGiven)
+                return std::string();
+            m_bLiveNoteGiven = true;
+            return std::string(kLiveTabNote);
+        });
 
     const bool bFirstTime = Profile().GetProfileInt("Settings", "First Time", 1) != 0;
     Profile().WriteProfileInt("Settings", "First Time", 0);
@@ -37,6 +44,41 @@ CSheet::CSheet(QWidget* parent) : CPropertySheet(kSheetCaption, parent) {
     AddPage(&m_ranks);
 
     Profile().WriteProfileInt("Settings", "GoTo Backup URL", 0);
+
+    // A first run opens as it always has: on the help tab, at the size the pages give.
+    if (!bFirstTime)
+        RestoreWindow();
+    connect(this, &QDialog::finished, this, [this] { SaveWindow(); });
+}
+
+std::string CSheet::PageName(const CPropertyPage* page) const {
+    const std::pair<const CPropertyPage*, const char*> names[] = {
+        {&m_help, "Help!"},       {&m_overture, "Overture"}, {&m_overtureUk, "Ov.UK"},
+        {&m_lycos, "Lycos"},      {&m_teoma, "Teoma"},       {&m_linkPop, "Link Pop"},
+        {&m_sitePop, "Site Pop"}, {&m_kpad, "kPad"},         {&m_options, "Options"},
+        {&m_about, "More"},       {&m_live, "Live"},         {&m_ranks, "Ranks"},
+    };
+    for (const auto& [p, name] : names)
+        if (p == page)
+            return name;
+    return {};
+}
+
+// Before the window is first shown, so only the tab that opens is built, and the window comes up
+// at its place. The toolkit keeps a restored window on the screens there are now.
+void CSheet::RestoreWindow() {
+    const std::string geometry = Profile().GetProfileString("Window", "Geometry", "");
+    if (!geometry.empty())
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+    const std::string tab = Profile().GetProfileString("Window", "Tab", "");
+    for (int i = 0; !tab.empty() && i < GetPageCount(); ++i)
+        if (PageName(GetPage(i)) == tab)
+            SetActivePage(i);
+}
+
+void CSheet::SaveWindow() {
+    Profile().WriteProfileString("Window", "Geometry", saveGeometry().toBase64().toStdString());
+    Profile().WriteProfileString("Window", "Tab", PageName(GetActivePage()));
 }
 
 CSheet::~CSheet() {
@@ -75,7 +117,7 @@ void CSheet::FinishStart() {
     m_bStartFinished = true;
     // The first-run flags written while the window was built.
     Profile().Sync();
-    m_icon = AppIcon();
+    m_icon = WindowIcon();
     setWindowIcon(m_icon);
     m_bTrayCreated = m_tray.Create(
         this, [this](int id) { OnCommand(id); }, kSheetCaption, m_icon, IDR_TRAY);

@@ -14,6 +14,10 @@
 
 #include <QIcon>
 
+// Said once per run, after the first "tool seems to be down" of a keyword tab.
+inline constexpr char kLiveTabNote[] =
+    "If it stays down: today's suggestion services answer on the Live tab.";
+
 class CSheet : public CPropertySheet {
     Q_OBJECT
 public:
@@ -40,6 +44,8 @@ public:
     QIcon m_icon;
 
     CSystemTray& Tray() { return m_tray; }
+    // The tab's name in the settings ("Ov.UK", "Link Pop"...); empty for a page not of this window.
+    std::string PageName(const CPropertyPage* page) const;
     bool IsLookupPage(const CPropertyPage* page) const;
     CKeywordPage* ActiveKeywordPage() const;
 
@@ -56,9 +62,15 @@ private:
     void OnExit();
     void OnHelpFile();
     void RelayWordToPad(const std::string& word);
+    // Size, place and tab of the last run ([Window]), and keeping them when the run ends.
+    void RestoreWindow();
+    void SaveWindow();
 
     CSystemTray m_tray;
     bool m_bTrayCreated = false;
     bool m_bStartFinishing = false;
     bool m_bStartFinished = false;
+    // The historic tabs' services are gone: the first "tool seems to be down" of a run says
+    // where today's answer.
+    bool m_bLiveNoteGiven = false;
 };

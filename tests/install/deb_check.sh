@@ -18,6 +18,7 @@ listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/lexoria "./usr/share/applications/$id.desktop" \
          "./usr/share/metainfo/$id.metainfo.xml" ./usr/share/man/man1/lexoria.1.gz \
          "./usr/share/icons/hicolor/scalable/apps/$id.svg" ./usr/share/doc/lexoria/copyright \
+         ./usr/share/lexoria/installed \
          ./usr/share/doc/lexoria/changelog.gz; do
   grep -q " $f\$" <<<"$listing" || fail "package lacks $f"
 done
@@ -30,7 +31,7 @@ for field in "Package: lexoria" "Version: 1.0" "Section: web" "Maintainer: " "De
   grep -q "^ $field" <<<"$info" || fail "control lacks \"$field\""
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libcurl4 libzip4 libc6; do
+for lib in libqt6widgets6 libqt6svg6 libcurl4 libzip4 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 if command -v lintian >/dev/null; then

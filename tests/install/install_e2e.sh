@@ -24,7 +24,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(cat "$work/install.log")"
 share="$prefix/share"
 for f in bin/lexoria "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-         share/man/man1/lexoria.1.gz "share/icons/hicolor/scalable/apps/$id.svg"; do
+         share/man/man1/lexoria.1.gz "share/icons/hicolor/scalable/apps/$id.svg" \
+         share/lexoria/installed; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/lexoria" ] || fail "installed program is not executable"
@@ -35,8 +36,8 @@ for size in 16 24 32 48 64 128 256; do
 done
 desktop-file-validate "$share/applications/$id.desktop" >"$work/dfv.log" 2>&1 ||
   fail "desktop-file-validate: $(cat "$work/dfv.log")"
-# Only hints (two main categories, as asked for) may be said.
-[ -z "$(grep -v ': hint: ' "$work/dfv.log")" ] || fail "desktop-file-validate: $(cat "$work/dfv.log")"
+# Not even a hint: one main category, so menus list the program once.
+[ ! -s "$work/dfv.log" ] || fail "desktop-file-validate: $(cat "$work/dfv.log")"
 appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >"$work/asv.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/asv.log")"
 grep -q '^Icon='"$id"'$' "$share/applications/$id.desktop" || fail "desktop entry names another icon"
@@ -133,7 +134,8 @@ win=$(visible_window)
 [ "$(stat -c %a "$data")" = 700 ] || fail "data folder is not private: $(stat -c %a "$data")"
 # The window carries the theme's icon (several sizes), not only the built-in 32 px one. The icon
 # is set just after the first paint, so it may come a moment after the window.
-window_icons() { xprop -id "$1" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'; }
+# The whole property: xprop cuts long ones short, and a 256 px picture is a long one.
+window_icons() { xprop -len 100000000 -id "$1" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)'; }
 has_icon() { [[ "$(window_icons "$1")" == *"$2"* ]]; }
 wait_for 20 has_icon "$win" "Icon (64 x 64)" ||
   fail "window icon is not the theme icon: $(window_icons "$win")"
@@ -160,6 +162,9 @@ kill -0 "$first_pid" || fail "the first copy ended"
 focus_window "$(visible_window)"
 xdotool key alt+q
 wait_for 5 ended "$first_pid" || fail "&Quit did not end the program"
+# The tab in front at the end (Options, just past the pad) is kept for the next start.
+conf="$home/.config/Fennimore/lexoria.conf"
+grep -qx 'Tab=Options' "$conf" || fail "the last tab was not kept: $(cat "$conf")"
 
 # A copy that was killed leaves its lock; the next start takes it over.
 start_program killed
@@ -171,20 +176,50 @@ wait_for 5 ended "$app_pid" || fail "kill -KILL did not end the program"
 # The restart reads the pad word back: a second word joins it in the file.
 start_program restart
 wait_for 20 visible_window || fail "restart after a kill shows no window: $(cat "$work/restart.log")"
-add_pad_word 6 "second word"
+# It opens on Options again; the pad is eleven tabs on, round the end of the strip.
+add_pad_word 11 "second word"
 wait_for 10 has_words 'importantkeyword\r\nsecondword\r\n' ||
   fail "restart lost the pad word: $(od -c "$words")"
 focus_window "$(visible_window)"
 xdotool key alt+q
 wait_for 5 ended "$app_pid" || fail "&Quit did not end the restarted program"
 
-# Without the theme's icon the window keeps the built-in one.
+# Without the theme's icon the window has the built-in one, at every size desktops ask for.
 lexoria=("${as_user[@]}" "${user_env[@]}" XDG_DATA_DIRS="$work/none" "$prefix/bin/lexoria")
 start_program builtin
 wait_for 20 visible_window || fail "no window without the icon theme: $(cat "$work/builtin.log")"
-only_builtin_icon() { [ "$(window_icons "$1")" = "Icon (32 x 32)" ]; }
-wait_for 20 only_builtin_icon "$(visible_window)" ||
-  fail "built-in icon expected, got: $(window_icons "$(visible_window)")"
+builtin_sizes=$(for s in 16 22 24 32 48 64 128 256; do echo "Icon ($s x $s)"; done)
+builtin_icons() { [ "$(window_icons "$1" | sort -u -t'(' -k2n)" = "$builtin_sizes" ]; }
+wait_for 20 builtin_icons "$(visible_window)" ||
+  fail "built-in icon sizes expected, got: $(window_icons "$(visible_window)")"
 kill "$app_pid"
+wait_for 5 ended "$app_pid" || fail "the built-in icon run did not end"
+
+# --- A prefix the user may write (an install into ~/.local) ----------------------------------
+# An installed copy keeps its data in the XDG data folder even there; the same executable copied
+# by hand into a folder of its own stays portable.
+own="$work/own"
+cmake --install "$build" --prefix "$own/prefix" >"$work/install-own.log" 2>&1 ||
+  fail "cmake --install into a user prefix: $(cat "$work/install-own.log")"
+mkdir -p "$own/home" "$own/portable"
+cp "$own/prefix/bin/lexoria" "$own/portable/lexoria"
+[ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$own"
+"${as_user[@]}" test -w "$own/prefix/bin" || fail "the user prefix is not writable for the test user"
+# The lock file, there while a copy runs, is in its data folder.
+own_data="$own/home/.local/share/Fennimore/lexoria"
+for run in "$own/prefix/bin:$own_data" "$own/portable:$own/portable"; do
+  copy="${run%%:*}"
+  expected="${run#*:}"
+  lexoria=("${as_user[@]}" "${user_env[@]}" HOME="$own/home" "$copy/lexoria")
+  start_program own
+  wait_for 20 visible_window || fail "no window from $copy: $(cat "$work/own.log")"
+  wait_for 10 test -e "$expected/lexoria.lock" ||
+    fail "the copy in $copy keeps no data in $expected: $(ls -a "$copy")"
+  [ "$copy" = "$own/prefix/bin" ] && [ -e "$copy/lexoria.lock" ] &&
+    fail "the copy installed into a user prefix keeps its data in bin/"
+  focus_window "$(visible_window)"
+  xdotool key alt+q
+  wait_for 5 ended "$app_pid" || fail "&Quit did not end the copy in $copy"
+done
 
 echo "install e2e: all checks passed"
