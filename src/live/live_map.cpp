@@ -1,13 +1,10 @@
 #include "live/live_map.h"
 
-#include "common/data_file.h"
+#include "controls/picture_file.h"
 
-#include <QBuffer>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -108,42 +105,8 @@ void DrawLiveMap(QPainter& painter, const QRectF& rect, const CLiveMapLayout& la
 
 bool SaveLiveMap(const std::string& path, const CLiveMapLayout& layout, const QPalette& palette,
                  QSize size, std::string& error) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    const bool svg =
-        path.size() >= 4 &&
-        QString::fromStdString(path.substr(path.size() - 4)).compare(".svg", Qt::CaseInsensitive) ==
-            0;
-    if (svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(QStringLiteral("Keyword map"));
-        QPainter painter;
-        if (!painter.begin(&generator)) {
-            error = "the picture could not be drawn";
-            return false;
-        }
-        DrawLiveMap(painter, QRectF(QPointF(0, 0), size), layout, palette);
-        painter.end();
-    } else {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(palette.color(QPalette::Base));
-        QPainter painter(&image);
-        DrawLiveMap(painter, QRectF(QPointF(0, 0), size), layout, palette);
-        painter.end();
-        if (!image.save(&buffer, "PNG")) {
-            error = "the picture could not be encoded";
-            return false;
-        }
-    }
-    const CDataFileWrite out =
-        WriteDataFile(path, std::string_view(bytes.constData(), bytes.size()));
-    if (out.status != DataFileStatus::Ok) {
-        error = DataFileProblemText(path, out);
-        return false;
-    }
-    return true;
+    return SavePicture(
+        path, size, palette.color(QPalette::Base),
+        [&](QPainter& painter, const QRectF& rect) { DrawLiveMap(painter, rect, layout, palette); },
+        "Keyword map", error);
 }
