@@ -64,6 +64,11 @@ TEST(LiveStoreFailures, ReadsThatFailCarryTheirCause) {
     const CFound<std::time_t> again = store.FreshAnswer("g", "u", 0, got);
     EXPECT_FALSE(again);
     EXPECT_FALSE(again.Failed());
+
+    RunSql(path, "DROP TABLE runs");
+    const CFound<CLiveStoredRun> none = store.PreviousRun("seo", "s", 0);
+    EXPECT_FALSE(none);
+    EXPECT_NE(none.Error().find("no such table: runs"), std::string::npos) << none.Error();
 }
 
 // Only an empty file (or none) becomes a history; another program's database, one of the right
