@@ -3,8 +3,8 @@
 //
 // Rows alternate two pale shades; a selected row is highlighted across all its columns, with or
 // without focus. From column 1 on, a cell text the owner's mark rule picks is drawn as the rule
-// shows it, its marked part red. Texts are stored as the owner gave them (bytes) and compared with
-// the owner's own case rule.
+// shows it, its marked part in the mark colour (red on a light palette). Texts are stored as the
+// owner gave them (bytes) and compared with the owner's own case rule.
 //
 // An owner that wants the list's mouse and heading events implements IStripedListHost and calls
 // SetHost. While the host takes events, the list tells it of each left press or double-click
@@ -41,7 +41,7 @@ class CStripedList : public QTableView {
     Q_OBJECT
 public:
     using TextEqual = bool (*)(std::string_view, std::string_view);
-    // True when text is drawn as shown, with its bytes [markFrom, markTo) in red.
+    // True when text is drawn as shown, with its bytes [markFrom, markTo) in the mark colour.
     using MarkRule = bool (*)(std::string_view text, std::string_view& shown, size_t& markFrom,
                               size_t& markTo);
 
