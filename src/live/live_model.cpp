@@ -11,6 +11,14 @@
 #include <iterator>
 
 namespace {
+std::string FoldAscii(const std::string& s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return out;
+}
+
 // Ignoring case (ASCII letters folded; other bytes compared as they are), then as bytes.
 int CompareKeywords(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
@@ -37,6 +45,18 @@ const CLiveRow& CLiveModel::Item(int item) const {
 // The list's order: by the sort column, then as the rows arrived (a total order, so a merge of
 // sorted parts gives what a full sort would).
 bool CLiveModel::Less(int x, int y) const {
+    if (m_nFoldedColumn >= 0) {
+        // The text columns, the common case: no row is looked at unless the folded texts tie.
+        int c = Folded(x).compare(Folded(y));
+        if (c == 0) {
+            const std::string& ta = m_nSortColumn == kColQuery ? Item(x).query : Item(x).keyword;
+            const std::string& tb = m_nSortColumn == kColQuery ? Item(y).query : Item(y).keyword;
+            c = ta.compare(tb) < 0 ? 1 : ta == tb ? 0 : -1; // lower case first on a tie
+        }
+        if (c != 0)
+            return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+        return x < y;
+    }
     const CLiveRow& a = Item(x);
     const CLiveRow& b = Item(y);
     const bool goneA = x >= m_nShown, goneB = y >= m_nShown;
@@ -54,15 +74,11 @@ bool CLiveModel::Less(int x, int y) const {
         c = na - nb;
         break;
     }
-    case kColQuery:
-        c = CompareKeywords(a.query, b.query);
-        break;
     case kColSources:
         c = CompareKeywords(LiveSourcesText(a.sources, m_sourceNames),
                             LiveSourcesText(b.sources, m_sourceNames));
         break;
     default:
-        c = CompareKeywords(a.keyword, b.keyword);
         break;
     }
     if (c != 0)
@@ -70,7 +86,34 @@ bool CLiveModel::Less(int x, int y) const {
     return x < y;
 }
 
+const std::string& CLiveModel::Folded(int item) const {
+    return item < m_nShown ? m_foldedRows[static_cast<size_t>(item)]
+                           : m_foldedGone[static_cast<size_t>(item - m_nShown)];
+}
+
+void CLiveModel::UpdateFolded() {
+    const bool text = m_nSortColumn == kColKeyword || m_nSortColumn == kColQuery;
+    if (!text || m_nFoldedColumn != m_nSortColumn) {
+        m_foldedRows.clear();
+        m_foldedGone.clear();
+        m_nFoldedColumn = text ? m_nSortColumn : -1;
+        if (!text)
+            return;
+    }
+    const auto fold = [this](const CLiveRow& row) {
+        return FoldAscii(m_nSortColumn == kColQuery ? row.query : row.keyword);
+    };
+    const std::vector<CLiveRow>& rows = m_merge.Rows();
+    m_foldedRows.resize(std::min(m_foldedRows.size(), static_cast<size_t>(m_nShown)));
+    for (size_t i = m_foldedRows.size(); i < static_cast<size_t>(m_nShown); ++i)
+        m_foldedRows.push_back(fold(rows[i]));
+    m_foldedGone.clear();
+    for (const CLiveRow& g : m_gone)
+        m_foldedGone.push_back(fold(g));
+}
+
 void CLiveModel::RebuildOrder() {
+    UpdateFolded();
     m_order.resize(static_cast<size_t>(rowCount()));
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = static_cast<int>(i);
@@ -162,7 +205,7 @@ void CLiveModel::AddAnswers(const std::vector<CAnswer>& answers) {
     const bool moves = m_nSortColumn == kColSources || m_nSortColumn == kColPosition;
     if (m_nSortColumn >= 0 && (after > before || (moves && !changed.empty()))) {
         Reorder([&] {
-            // The rows in place are in order: sort the batch's and merge the two.
+            // The rows in place are in order: sort the batch's and merge them in.
             std::vector<char> placed(m_order.size(), 0);
             std::vector<int> batch;
             for (int item = before; item < after; ++item)
@@ -181,11 +224,20 @@ void CLiveModel::AddAnswers(const std::vector<CAnswer>& answers) {
                     kept.push_back(item);
                 else if (item >= m_nShown) // gone rows stay where they are sorted
                     kept.push_back(item);
+            UpdateFolded();
             const auto less = [this](int a, int b) { return Less(a, b); };
             std::sort(batch.begin(), batch.end(), less);
+            // Each of the batch's rows is placed by a binary search in what follows the one
+            // before it: few comparisons for a long list, the rest copied in runs.
             m_order.clear();
-            std::merge(kept.begin(), kept.end(), batch.begin(), batch.end(),
-                       std::back_inserter(m_order), less);
+            auto from = kept.begin();
+            for (const int item : batch) {
+                const auto at = std::lower_bound(from, kept.end(), item, less);
+                m_order.insert(m_order.end(), from, at);
+                m_order.push_back(item);
+                from = at;
+            }
+            m_order.insert(m_order.end(), from, kept.end());
         });
         return;
     }

@@ -62,6 +62,10 @@ private:
     // Items: merged rows by index, then gone keywords.
     const CLiveRow& Item(int item) const;
     bool Less(int a, int b) const;
+    // The sort column's text folded for comparing (keyword and query columns), made once per
+    // row rather than at every comparison.
+    const std::string& Folded(int item) const;
+    void UpdateFolded();
     void RebuildOrder();
     void Reorder(const std::function<void()>& change);
 
@@ -72,6 +76,8 @@ private:
     std::vector<int> m_order; // the list's rows, as items
     int m_nSortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<std::string> m_foldedRows, m_foldedGone;
+    int m_nFoldedColumn = -1;
     std::vector<std::string> m_sourceNames;
 };
 
