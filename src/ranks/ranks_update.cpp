@@ -66,9 +66,10 @@ ELock TakeUpdateLock(const std::string& folder, CUniqueFd& fd, std::string& why)
         // A folder that may not be written holds no download for another update to mix into.
         if ((error == EACCES || error == EROFS) && ::lstat(path.c_str(), &st) != 0)
             return ELock::Unneeded;
-        why = error == ELOOP ? InTheWay(kLockName, "a link")
-                             : std::string(kLockName) + " in the data folder cannot be opened (" +
-                                   Reason(error) + ")";
+        why = error == ELOOP || error == EISDIR
+                  ? InTheWay(kLockName, KindAt(path))
+                  : std::string(kLockName) + " in the data folder cannot be opened (" +
+                        Reason(error) + ")";
         return ELock::Refused;
     }
     struct stat st {};

@@ -436,6 +436,33 @@ TEST_F(RanksUpdate, WhatStandsAtADownloadNameIsReportedNeverOpened) {
     EXPECT_EQ(m_folder.ReadFile("elsewhere.csv"), "keep me");
 }
 
+TEST_F(RanksUpdate, ALockFileThatIsNoFileStopsTheUpdateWithOneLine) {
+    m_folder.WriteFile("elsewhere", "keep me");
+    const std::string lock = m_folder.PathOf("ranks-update.lock");
+    struct Case {
+        const char* kind;
+        std::function<int()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { return mkfifo(lock.c_str(), 0600); }},
+        {"a folder", [&] { return mkdir(lock.c_str(), 0700); }},
+        {"a link", [&] { return symlink(m_folder.PathOf("elsewhere").c_str(), lock.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        unlink(lock.c_str());
+        rmdir(lock.c_str());
+        ASSERT_EQ(c.make(), 0) << c.kind;
+        CUpdateRun run(Config());
+        const auto out = run.Outcomes();
+        ASSERT_EQ(out.size(), 1u) << c.kind;
+        EXPECT_EQ(out[0].line, std::string("Lists not updated: ranks-update.lock in the data "
+                                           "folder is ") +
+                                   c.kind + ", not a regular file; it was left as it is");
+    }
+    EXPECT_EQ(m_folder.ReadFile("elsewhere"), "keep me");
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
 TEST_F(RanksUpdate, StaleDownloadsGoUnlessAnUpdateRuns) {
     const std::string majestic = m_folder.PathOf("ranks-majestic.csv.part");
     EXPECT_EQ(RemoveStaleListDownloads(m_folder.Folder()), 0);
