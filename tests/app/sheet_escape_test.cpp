@@ -113,8 +113,8 @@ TEST_F(SheetEscape, TheCloseBoxEndsTheRunEvenWhileBusy) {
 TEST(RealSheetEscape, StopsARunningKeywordLookup) {
     CTempProgramFolder folder;
     CScriptedPrompter prompter;
+    CGate gate; // outlives the server's handlers
     CFixtureServer server;
-    CGate gate;
     // The reply waits at the gate: the lookup stays under way until it is stopped.
     server.On("/d/searchinventory/suggestion/",
               [&](const httplib::Request&, httplib::Response& res) {
