@@ -45,7 +45,8 @@ namespace {
 const char* const kKeys[] = {"google", "youtube", "bing", "duckduckgo", "wikipedia", "amazon"};
 
 struct LivePageTest : ::testing::Test {
-    CGate gate; // outlives the server's handler threads
+    CGate gate;     // outlive the server's handler threads
+    CGate lastGate; // a second hold, for a run kept going past the first
     CTempProgramFolder folder;
     CScriptedPrompter prompter;
     CFixtureServer server;
@@ -106,6 +107,7 @@ struct LivePageTest : ::testing::Test {
     }
     void TearDown() override {
         gate.Open();
+        lastGate.Open();
         sheet.reset();
         AppWorkers().StopAndJoinAll();
         folder.WriteFile("endpoints.ini", "");
@@ -572,7 +574,16 @@ TEST_F(LivePageTest, DamagedHistoryIsReportedAndTheTabStillWorks) {
 // Another copy of the program takes the history's write lock in the middle of a run: the run
 // goes on, the tab says so at once and only once, and later runs work without history.
 TEST_F(LivePageTest, HistoryLockedDuringARunIsSaidOnceAndTheTabGoesOn) {
-    ServeGated({"seo"}, LiveFixture("google.json"), LiveFixture("google.json"));
+    // "seo" at once, "seo for" at the gate, the other queries only at the last gate: the run
+    // is still going when the answer to "seo for" finds the history locked.
+    server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
+        const std::string q = req.get_param_value("q");
+        if (q == "seo for")
+            gate.Wait();
+        else if (q != "seo")
+            lastGate.Wait();
+        res.set_content(LiveFixture("google.json"), "application/json");
+    });
     CLivePage& page = Open();
     Choose(page, {"google"});
     SetExpansion(page, "prepositions");
@@ -587,6 +598,7 @@ TEST_F(LivePageTest, HistoryLockedDuringARunIsSaidOnceAndTheTabGoesOn) {
         return page.Messages().find("cannot be used") != std::string::npos;
     })) << page.Messages();
     EXPECT_TRUE(page.IsRunning()); // said while the run goes on
+    lastGate.Open();
     ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
     EXPECT_EQ(server.Requests().size(), 9u);
     ASSERT_TRUE(Go(page, "seo"));
