@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -229,19 +231,47 @@ CDatabase CDatabase::Connect(const std::string& uri, int flags, int busyMs, CSto
 
 // What the file is, read without changing it. Reading the schema reads the file's header: a
 // foreign or truncated file fails here at once, whatever its size.
+namespace {
+
+// The tables the first steps of a schema create ("CREATE TABLE name", any case), so an older
+// file can be checked for what its own version had before anything is added to it.
+std::vector<std::string> TablesMadeBy(const CSchema& schema, int steps) {
+    std::vector<std::string> names;
+    for (int i = 0; i < steps && i < schema.Version(); ++i) {
+        std::string step(schema.steps[static_cast<size_t>(i)]);
+        for (char& c : step)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        const std::string_view original = schema.steps[static_cast<size_t>(i)];
+        for (size_t at = step.find("CREATE TABLE "); at != std::string::npos;
+             at = step.find("CREATE TABLE ", at + 1)) {
+            size_t from = at + 13;
+            if (step.compare(from, 14, "IF NOT EXISTS ") == 0)
+                from += 14;
+            size_t to = from;
+            while (to < step.size() && (std::isalnum(static_cast<unsigned char>(step[to])) ||
+                                        step[to] == '_'))
+                ++to;
+            if (to > from)
+                names.emplace_back(original.substr(from, to - from));
+        }
+    }
+    return names;
+}
+
+} // namespace
+
 CStorageError CDatabase::Check(const CSchema& schema, int& version) const {
     CStatement v(m_db, "PRAGMA user_version");
     if (!v.Next())
         return v.Error() ? v.Error() : SqliteError(m_db);
     version = static_cast<int>(v.Int(0));
-    CStatement s(m_db, "SELECT type, name FROM sqlite_schema");
+    std::vector<std::string> present;
     int objects = 0;
-    size_t tables = 0;
+    CStatement s(m_db, "SELECT type, name FROM sqlite_schema");
     while (s.Next()) {
         ++objects;
-        const auto name = s.Text(1);
-        for (std::string_view table : schema.tables)
-            tables += s.Text(0) == "table" && name && *name == table;
+        if (s.Text(0) == "table")
+            present.push_back(s.Text(1).value_or(std::string()));
     }
     if (s.Error())
         return s.Error();
@@ -250,9 +280,16 @@ CStorageError CDatabase::Check(const CSchema& schema, int& version) const {
     if (version == 0 && objects > 0)
         return RuleError(EStorageFault::Foreign,
                          "version 0 with " + std::to_string(objects) + " schema objects");
-    if (version == schema.Version() && tables < schema.tables.size())
-        return RuleError(EStorageFault::Foreign,
-                         "user_version " + std::to_string(version) + " without its tables");
+    // Every table of the file's own version must be there, or the file is not ours.
+    std::vector<std::string> expected;
+    if (version == schema.Version())
+        expected.assign(schema.tables.begin(), schema.tables.end());
+    else if (version > 0)
+        expected = TablesMadeBy(schema, version);
+    for (const std::string& table : expected)
+        if (std::find(present.begin(), present.end(), table) == present.end())
+            return RuleError(EStorageFault::Foreign,
+                             "user_version " + std::to_string(version) + " without its tables");
     return {};
 }
 

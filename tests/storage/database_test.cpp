@@ -192,6 +192,13 @@ TEST_F(Storage, RefusedFilesAreLeftExactlyAsTheyWere) {
              MakeDatabase(path, "CREATE TABLE other(x); PRAGMA user_version=2;");
          },
          EStorageFault::Foreign, false},
+        // An older version is checked for the tables its own steps made before it is
+        // migrated: a migration would write into another program's file.
+        {"an older version without its tables",
+         [](const std::string& path) {
+             MakeDatabase(path, "CREATE TABLE other(x); PRAGMA user_version=1;");
+         },
+         EStorageFault::Foreign, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
