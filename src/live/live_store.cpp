@@ -34,12 +34,31 @@ constexpr std::string_view kMigrations[] = {
     " position INTEGER NOT NULL,"
     " keyword TEXT NOT NULL,"
     " PRIMARY KEY(query_id, position));",
+    // 2: demand figures from Wikipedia.
+    "CREATE TABLE wiki_titles("
+    " project TEXT NOT NULL,"
+    " keyword TEXT NOT NULL,"
+    " title TEXT,"
+    " checked INTEGER NOT NULL,"
+    " PRIMARY KEY(project, keyword)) WITHOUT ROWID;"
+    "CREATE TABLE pageviews("
+    " project TEXT NOT NULL,"
+    " title TEXT NOT NULL,"
+    " month TEXT NOT NULL,"
+    " views INTEGER NOT NULL,"
+    " PRIMARY KEY(project, title, month)) WITHOUT ROWID;"
+    "CREATE TABLE pageviews_fetched("
+    " project TEXT NOT NULL,"
+    " title TEXT NOT NULL,"
+    " fetched INTEGER NOT NULL,"
+    " PRIMARY KEY(project, title)) WITHOUT ROWID;",
 };
 static_assert(std::size(kMigrations) == kLiveSchemaVersion);
 
 const CSchema& LiveSchema() {
-    static const CSchema schema{{std::begin(kMigrations), std::end(kMigrations)},
-                                {"runs", "queries", "suggestions"}};
+    static const CSchema schema{
+        {std::begin(kMigrations), std::end(kMigrations)},
+        {"runs", "queries", "suggestions", "wiki_titles", "pageviews", "pageviews_fetched"}};
     return schema;
 }
 
@@ -238,5 +257,101 @@ bool CLiveStore::SaveQuery(int64_t runId, const std::string& source, const std::
     }
     if (error)
         return Fail("an answer cannot be written", error);
+    return true;
+}
+
+CFound<CWikiTitle> CLiveStore::WikiTitle(const std::string& project, const std::string& keyword) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return {};
+    CStatement s =
+        m_db.Prepare("SELECT title, checked FROM wiki_titles WHERE project=? AND keyword=?");
+    if (!s.Bind(1, project).Bind(2, keyword).Next())
+        return s.Error() ? CFound<CWikiTitle>::Failure(
+                               Line("cannot be read: the Wikipedia titles", s.Error()))
+                         : CFound<CWikiTitle>();
+    return CWikiTitle{s.Text(0), static_cast<std::time_t>(s.Int(1))};
+}
+
+bool CLiveStore::SaveWikiTitles(
+    const std::string& project,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& titles,
+    std::time_t now) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return false;
+    CStorageError error;
+    {
+        CTransaction tx(m_db, CTransaction::Write);
+        if (!tx)
+            return Fail("the file is locked", tx.Error());
+        CStatement s = m_db.Prepare("INSERT OR REPLACE INTO wiki_titles(project, keyword, title, "
+                                    "checked) VALUES(?,?,?,?)");
+        bool ok = true;
+        for (size_t i = 0; ok && i < titles.size(); ++i) {
+            s.Bind(1, project).Bind(2, titles[i].first).Bind(4, int64_t{now});
+            if (titles[i].second)
+                s.Bind(3, *titles[i].second);
+            else
+                s.BindNull(3);
+            ok = s.Run();
+        }
+        error = ok ? tx.Commit() : s.Error();
+    }
+    if (error)
+        return Fail("Wikipedia titles cannot be written", error);
+    return true;
+}
+
+CFound<CWikiViews> CLiveStore::WikiViews(const std::string& project, const std::string& title) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return {};
+    const auto failure = [&](const CStorageError& e) {
+        return CFound<CWikiViews>::Failure(Line("cannot be read: the page views", e));
+    };
+    CWikiViews views;
+    {
+        CStatement f =
+            m_db.Prepare("SELECT fetched FROM pageviews_fetched WHERE project=? AND title=?");
+        if (!f.Bind(1, project).Bind(2, title).Next())
+            return f.Error() ? failure(f.Error()) : CFound<CWikiViews>();
+        views.fetched = static_cast<std::time_t>(f.Int(0));
+    }
+    CStatement m = m_db.Prepare("SELECT month, views FROM pageviews WHERE project=? AND title=?");
+    m.Bind(1, project).Bind(2, title);
+    while (m.Next())
+        views.months[m.Text(0).value_or(std::string())] = m.Int(1);
+    if (m.Error())
+        return failure(m.Error());
+    return views;
+}
+
+bool CLiveStore::SaveWikiViews(const std::string& project, const std::string& title,
+                               const std::map<std::string, int64_t>& months, std::time_t now) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return false;
+    CStorageError error;
+    {
+        CTransaction tx(m_db, CTransaction::Write);
+        if (!tx)
+            return Fail("the file is locked", tx.Error());
+        CStatement clear = m_db.Prepare("DELETE FROM pageviews WHERE project=? AND title=?");
+        bool ok = clear.Bind(1, project).Bind(2, title).Run();
+        CStatement add =
+            m_db.Prepare("INSERT INTO pageviews(project, title, month, views) VALUES(?,?,?,?)");
+        for (auto it = months.begin(); ok && it != months.end(); ++it)
+            ok = add.Bind(1, project).Bind(2, title).Bind(3, it->first).Bind(4, it->second).Run();
+        CStatement when = m_db.Prepare("INSERT OR REPLACE INTO pageviews_fetched(project, title, "
+                                       "fetched) VALUES(?,?,?)");
+        ok = ok && when.Bind(1, project).Bind(2, title).Bind(3, int64_t{now}).Run();
+        error = ok ? tx.Commit()
+                   : (clear.Error() ? clear.Error()
+                      : add.Error() ? add.Error()
+                                    : when.Error());
+    }
+    if (error)
+        return Fail("page views cannot be written", error);
     return true;
 }

@@ -13,12 +13,27 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-inline constexpr int kLiveSchemaVersion = 1;
+inline constexpr int kLiveSchemaVersion = 2;
 inline constexpr char kLiveDatabaseName[] = "live.sqlite";
+
+// What Wikipedia said of a keyword: the article it leads to (none: no article), and when.
+struct CWikiTitle {
+    std::optional<std::string> title;
+    std::time_t checked = 0;
+};
+
+// An article's monthly views ("YYYY-MM" -> views; months without data absent), and when they
+// were fetched.
+struct CWikiViews {
+    std::map<std::string, int64_t> months;
+    std::time_t fetched = 0;
+};
 
 struct CLiveStoredRun {
     int64_t id = 0;
@@ -58,6 +73,17 @@ public:
     bool SaveQuery(int64_t runId, const std::string& source, const std::string& query,
                    const std::string& url, std::time_t asked, const std::string& status,
                    bool fromCache, const std::vector<std::string>& suggestions);
+
+    // Demand figures, kept per Wikipedia project ("en.wikipedia"); asked again when old.
+    CFound<CWikiTitle> WikiTitle(const std::string& project, const std::string& keyword);
+    bool
+    SaveWikiTitles(const std::string& project,
+                   const std::vector<std::pair<std::string, std::optional<std::string>>>& titles,
+                   std::time_t now);
+    CFound<CWikiViews> WikiViews(const std::string& project, const std::string& title);
+    // Replaces what is kept of the article's views.
+    bool SaveWikiViews(const std::string& project, const std::string& title,
+                       const std::map<std::string, int64_t>& months, std::time_t now);
 
     int SchemaVersion() const;
 

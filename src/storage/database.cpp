@@ -125,6 +125,12 @@ bool CStatement::Next() {
     return false;
 }
 
+CStatement& CStatement::BindNull(int i) {
+    if (m_p)
+        sqlite3_bind_null(m_p, i);
+    return *this;
+}
+
 bool CStatement::Run() {
     while (Next()) {
     }
@@ -248,8 +254,8 @@ std::vector<std::string> TablesMadeBy(const CSchema& schema, int steps) {
             if (step.compare(from, 14, "IF NOT EXISTS ") == 0)
                 from += 14;
             size_t to = from;
-            while (to < step.size() && (std::isalnum(static_cast<unsigned char>(step[to])) ||
-                                        step[to] == '_'))
+            while (to < step.size() &&
+                   (std::isalnum(static_cast<unsigned char>(step[to])) || step[to] == '_'))
                 ++to;
             if (to > from)
                 names.emplace_back(original.substr(from, to - from));

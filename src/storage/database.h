@@ -94,6 +94,7 @@ public:
     CStatement& Bind(int i, std::string_view text);     // copied
     CStatement& BindView(int i, std::string_view text); // must stay until the next Reset()
     CStatement& Bind(int i, int64_t value);
+    CStatement& BindNull(int i); // values stay bound across Run(): a missing one needs this
     // True at a row; false at the end or on a failure (then Error() says why).
     bool Next();
     // Runs it to the end and resets it for new values; false with Error() on a failure.

@@ -83,7 +83,7 @@ TEST(LiveStoreFailures, FilesThatAreNotItsOwnAreRefusedUntouched) {
         {"PRAGMA user_version=1;", "it is another program's database, so it is left as it is"},
         {"CREATE TABLE runs(x); PRAGMA user_version=1;",
          "it is another program's database, so it is left as it is"},
-        {"CREATE TABLE later(x); PRAGMA user_version=2;",
+        {"CREATE TABLE later(x); PRAGMA user_version=99;",
          "it was made by a newer version of the program."},
     };
     for (const Case& c : cases) {
@@ -130,3 +130,87 @@ TEST(LiveStoreFailures, LinksAreNotFollowed) {
 }
 
 } // namespace
+
+namespace {
+
+// A history as the first version of the program left it, made with the raw API.
+constexpr char kVersion1[] =
+    "CREATE TABLE runs(id INTEGER PRIMARY KEY, seed TEXT NOT NULL, seed_key TEXT NOT NULL,"
+    " settings TEXT NOT NULL, started INTEGER NOT NULL, finished INTEGER,"
+    " aborted INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX runs_by_seed ON runs(seed_key, settings, id);"
+    "CREATE TABLE queries(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES runs(id)"
+    " ON DELETE CASCADE, source TEXT NOT NULL, query TEXT NOT NULL, url TEXT NOT NULL,"
+    " asked INTEGER NOT NULL, status TEXT NOT NULL, from_cache INTEGER NOT NULL DEFAULT 0);"
+    "CREATE INDEX queries_by_request ON queries(source, url, asked);"
+    "CREATE INDEX queries_by_run ON queries(run_id);"
+    "CREATE TABLE suggestions(query_id INTEGER NOT NULL REFERENCES queries(id) ON DELETE"
+    " CASCADE, position INTEGER NOT NULL, keyword TEXT NOT NULL,"
+    " PRIMARY KEY(query_id, position));"
+    "INSERT INTO runs VALUES(1, 'seo', 'seo', 's', 100, 200, 0);"
+    "INSERT INTO queries VALUES(1, 1, 'google', 'seo', 'u', 150, 'ok', 0);"
+    "INSERT INTO suggestions VALUES(1, 1, 'seo tools');"
+    "PRAGMA user_version=1;";
+
+} // namespace
+
+TEST(LiveStoreDemand, AVersion1HistoryIsMigratedWithItsRunsKept) {
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf(kLiveDatabaseName);
+    RunSql(path, kVersion1);
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(path)) << store.LastError();
+    EXPECT_EQ(store.SchemaVersion(), 2);
+    const CFound<CLiveStoredRun> previous = store.PreviousRun("seo", "s", 0);
+    ASSERT_TRUE(previous) << previous.Error();
+    EXPECT_EQ(previous->keywords, std::vector<std::string>{"seo tools"});
+    EXPECT_TRUE(store.SaveWikiTitles("en.wikipedia", {{"seo", "Search engine optimization"}}, 7));
+    EXPECT_EQ(store.WikiTitle("en.wikipedia", "seo")->title, "Search engine optimization");
+}
+
+TEST(LiveStoreDemand, AFailedMigrationLeavesTheFileAtItsVersion) {
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf(kLiveDatabaseName);
+    // A table of the next version's name already there: its step fails half-way.
+    RunSql(path, std::string(kVersion1) + "CREATE TABLE pageviews(x);");
+    CLiveStore store;
+    EXPECT_FALSE(store.Open(path));
+    EXPECT_NE(store.LastError().find("cannot be used"), std::string::npos) << store.LastError();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT (SELECT user_version FROM pragma_user_version),"
+                       " (SELECT count(*) FROM sqlite_schema WHERE name='wiki_titles')",
+                       -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the version stays";
+    EXPECT_EQ(sqlite3_column_int(st, 1), 0) << "no step is half done";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST(LiveStoreDemand, TitlesAndViewsAreKeptAndReplaced) {
+    CTempProgramFolder folder;
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(folder.PathOf(kLiveDatabaseName))) << store.LastError();
+    EXPECT_FALSE(store.WikiTitle("en.wikipedia", "seo")) << "never asked";
+    EXPECT_FALSE(store.WikiTitle("en.wikipedia", "seo").Failed());
+    ASSERT_TRUE(store.SaveWikiTitles(
+        "en.wikipedia", {{"seo", "Search engine optimization"}, {"seo tols", std::nullopt}}, 50));
+    const CFound<CWikiTitle> none = store.WikiTitle("en.wikipedia", "seo tols");
+    ASSERT_TRUE(none) << "asked, with no article: kept as such";
+    EXPECT_EQ(none->title, std::nullopt);
+    EXPECT_EQ(none->checked, 50);
+    EXPECT_FALSE(store.WikiTitle("de.wikipedia", "seo")) << "per project";
+
+    ASSERT_TRUE(store.SaveWikiViews("en.wikipedia", "SEO", {{"2026-11", 10}, {"2026-12", 20}}, 60));
+    ASSERT_TRUE(store.SaveWikiViews("en.wikipedia", "SEO", {{"2026-12", 25}}, 70));
+    const CFound<CWikiViews> views = store.WikiViews("en.wikipedia", "SEO");
+    ASSERT_TRUE(views) << views.Error();
+    EXPECT_EQ(views->months, (std::map<std::string, int64_t>{{"2026-12", 25}}));
+    EXPECT_EQ(views->fetched, 70);
+    ASSERT_TRUE(store.SaveWikiViews("en.wikipedia", "Empty", {}, 80));
+    ASSERT_TRUE(store.WikiViews("en.wikipedia", "Empty")) << "no data is still an answer";
+    EXPECT_TRUE(store.WikiViews("en.wikipedia", "Empty")->months.empty());
+}
