@@ -1,18 +1,19 @@
 #include "ranks/ranks_page.h"
 
-#include "common/atomic_file.h"
 #include "common/csv.h"
+#include "common/data_file.h"
 #include "controls/launch_url.h"
 #include "platform/clipboard.h"
 #include "platform/data_folder.h"
 #include "platform/prompter.h"
 #include "platform/settings_store.h"
+#include "platform/text_conv.h"
 #include "platform/worker_set.h"
 #include "ranks/domain_name.h"
 #include "ranks/ranks_lookup.h"
 #include "ranks/ranks_model.h"
-#include "ranks/ranks_update.h"
 #include "resources/dialog_201.h"
+#include "resources/strings.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -27,7 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
+#include <optional>
 
 namespace {
 
@@ -45,16 +46,30 @@ int KeptSnapshots() {
                       30);
 }
 
+// The share of the download done; nullopt while importing or when the size is not known.
+std::optional<int> PercentDone(const CUpdateProgress& p) {
+    if (p.importing || p.total <= 0)
+        return std::nullopt;
+    return static_cast<int>(
+        std::min<uint64_t>(p.bytes * 100 / static_cast<uint64_t>(p.total), 100));
+}
+
+// A label for lines the program writes: never taken for markup, whatever a path holds.
+QLabel* MessageLabel(QWidget* parent, const char* name, const char* accessibleName) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAccessibleName(QString::fromLatin1(accessibleName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
 } // namespace
 
 CRanksPage::CRanksPage() : CPropertyPage(DialogTemplate201()) {
+    // The sheet turns Enter into this command on lookup tabs.
     MapCommand(IDC_GO, [this] { OnGo(); });
-    MapCommand(IDC_UPDATE, [this] { OnUpdateLists(); });
-    MapCommand(IDC_CANCEL, [this] { OnCancel(); });
-    MapCommand(IDC_COPY, [this] { OnCopy(); });
-    MapCommand(IDC_COPY_ALL, [this] { OnCopyAll(); });
-    MapCommand(IDC_EXPORT, [this] { OnExportCsv(); });
-    MapCommand(IDC_OPEN_SITE, [this] { OnOpenSite(); });
 }
 
 CRanksPage::~CRanksPage() {
@@ -64,10 +79,52 @@ CRanksPage::~CRanksPage() {
         m_update->stop = true;
 }
 
-QWidget* CRanksPage::CreateControl(const DlgItem& item, QWidget* parent) {
-    if (item.id != IDC_RESULTS)
-        return nullptr;
-    m_table = new QTableView(parent);
+QPushButton* CRanksPage::AddButton(const char* text, const char* name,
+                                   void (CRanksPage::*handler)()) {
+    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    b->setObjectName(QString::fromLatin1(name));
+    // Enter belongs to the sheet (Go); a focused button must not take it for itself.
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    return b;
+}
+
+// Made in tab order: the sites, the three actions, the list, then what is done with the list.
+void CRanksPage::BuildControls() {
+    m_sitesLabel = new QLabel(
+        QStringLiteral("&Sites (one per line, or separated by blanks or commas):"), this);
+    m_sitesLabel->setObjectName(QStringLiteral("ranksSitesLabel"));
+    m_sites = new QPlainTextEdit(this);
+    m_sites->setObjectName(QStringLiteral("ranksSites"));
+    m_sites->setAccessibleName(QStringLiteral("Sites"));
+    m_sites->setAccessibleDescription(
+        QStringLiteral("One site per line, or separated by blanks or commas. Ctrl+Enter looks "
+                       "them up."));
+    m_sites->setPlaceholderText(QStringLiteral("example.com, https://www.example.org/page ..."));
+    // Tab moves on as in every other field; sites are never separated by tabs alone.
+    m_sites->setTabChangesFocus(true);
+    m_sitesLabel->setBuddy(m_sites);
+
+    m_go = AddButton("&Go!", "ranksGo", &CRanksPage::OnGo);
+    m_go->setDefault(true);
+    m_go->setToolTip(QStringLiteral("Look up the sites (Enter, or Ctrl+Enter in the sites box)"));
+    m_updateLists = AddButton("&Update lists", "ranksUpdate", &CRanksPage::OnUpdateLists);
+    m_updateLists->setToolTip(QStringLiteral("Download the newest lists"));
+    m_cancel = AddButton("&Cancel", "ranksCancel", &CRanksPage::OnCancel);
+    m_cancel->setToolTip(QStringLiteral("Stop the update; the lists held stay"));
+    m_cancel->setEnabled(false);
+
+    m_held = MessageLabel(this, "ranksHeld", "Lists held");
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ranksProgress"));
+    m_progress->setAccessibleName(QStringLiteral("Update progress"));
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    m_status = MessageLabel(this, "ranksStatus", "Messages");
+
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("ranksResults"));
+    m_table->setAccessibleName(QStringLiteral("Figures of the sites"));
     m_model = new CRanksModel(m_table);
     m_table->setModel(m_model);
     // Rows stay in the order typed until a column is chosen.
@@ -79,38 +136,55 @@ QWidget* CRanksPage::CreateControl(const DlgItem& item, QWidget* parent) {
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->setVisible(false);
     m_table->setWordWrap(false);
-    return m_table;
+    // Tab leaves the list rather than walking its cells.
+    m_table->setTabKeyNavigation(false);
+
+    m_copy = AddButton("C&opy", "ranksCopy", &CRanksPage::OnCopy);
+    m_copyAll = AddButton("Copy &All", "ranksCopyAll", &CRanksPage::OnCopyAll);
+    m_export = AddButton("&Export CSV...", "ranksExport", &CRanksPage::OnExportCsv);
+    m_openSite = AddButton("O&pen site", "ranksOpenSite", &CRanksPage::OnOpenSite);
+
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_sitesLabel);
+    left->addWidget(m_sites);
+    top->addLayout(left, 1);
+    auto* actions = new QVBoxLayout;
+    for (QPushButton* b : {m_go, m_updateLists, m_cancel}) {
+        b->setMinimumWidth(DluToPixelsX(m_baseUnits, 65));
+        actions->addWidget(b);
+    }
+    actions->addStretch();
+    top->addLayout(actions);
+    auto* bottom = new QHBoxLayout;
+    for (QPushButton* b : {m_copy, m_copyAll, m_export, m_openSite})
+        bottom->addWidget(b);
+    bottom->addStretch();
+    auto* page = new QVBoxLayout(this);
+    page->addLayout(top);
+    page->addWidget(m_held);
+    page->addWidget(m_progress);
+    page->addWidget(m_status);
+    page->addWidget(m_table, 1);
+    page->addLayout(bottom);
+    page->setContentsMargins(DluToPixelsX(m_baseUnits, 4), DluToPixelsY(m_baseUnits, 3),
+                             DluToPixelsX(m_baseUnits, 4), DluToPixelsY(m_baseUnits, 3));
+    page->setSpacing(DluToPixelsY(m_baseUnits, 2));
+    // Made after the sheet is shown, they would stay hidden until the layout's queued show,
+    // and the sheet could not give the sites box the keyboard.
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != m_progress)
+            w->show();
+    m_sites->setFixedHeight(DluToPixelsY(m_baseUnits, 40));
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    // Column widths from the first rows only: a long list sizes as fast as a short one.
+    m_table->horizontalHeader()->setResizeContentsPrecision(100);
 }
 
 bool CRanksPage::OnInitDialog() {
     CPropertyPage::OnInitDialog();
+    BuildControls();
 
-    // The template's places give way to layouts, so the list grows with the window.
-    auto* top = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    // The template's captions (id -1) carry no name.
-    for (QObject* child : children()) {
-        auto* label = qobject_cast<QLabel*>(child);
-        if (label && label->objectName().isEmpty())
-            left->addWidget(label);
-    }
-    left->addWidget(GetDlgItem(IDC_SITES));
-    top->addLayout(left, 1);
-    auto* buttons = new QVBoxLayout;
-    for (int id : {IDC_GO, IDC_UPDATE, IDC_CANCEL})
-        buttons->addWidget(GetDlgItem(id));
-    buttons->addStretch();
-    top->addLayout(buttons);
-    auto* bottom = new QHBoxLayout;
-    for (int id : {IDC_COPY, IDC_COPY_ALL, IDC_EXPORT, IDC_OPEN_SITE})
-        bottom->addWidget(GetDlgItem(id));
-    bottom->addStretch();
-    auto* page = new QVBoxLayout(this);
-    page->addLayout(top);
-    for (int id : {IDC_HELD, IDC_PROGRESS, IDC_STATUS})
-        page->addWidget(GetDlgItem(id));
-    page->addWidget(m_table, 1);
-    page->addLayout(bottom);
     // The sheet keeps pages at their dialog size, centred; this one takes the whole window.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (auto* row =
@@ -119,60 +193,47 @@ bool CRanksPage::OnInitDialog() {
             row->setStretch(i, row->itemAt(i)->widget() == this ? 1 : 0);
         row->setAlignment(this, Qt::Alignment());
     }
-    for (int id : {IDC_HELD, IDC_STATUS}) {
-        auto* label = Item<QLabel>(id);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    if (auto* sites = Item<QPlainTextEdit>(IDC_SITES)) {
-        sites->setPlaceholderText("example.com, https://www.example.org/page ...");
-        sites->setFixedHeight(DluToPixelsY(m_baseUnits, 40));
-    }
-    page->setContentsMargins(DluToPixelsX(m_baseUnits, 4), DluToPixelsY(m_baseUnits, 3),
-                             DluToPixelsX(m_baseUnits, 4), DluToPixelsY(m_baseUnits, 3));
-    page->setSpacing(DluToPixelsY(m_baseUnits, 2));
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
-    // Column widths from the first rows only: a long list sizes as fast as a short one.
-    m_table->horizontalHeader()->setResizeContentsPrecision(100);
 
     // The sheet turns Enter into Go everywhere; in the sites box it starts a new line. Filters
     // on the application run newest first, so this one sees the key before the sheet's.
     qApp->installEventFilter(this);
 
     ShowHeldLists();
-    // The sites of the last run, with today's figures.
-    std::string saved;
-    if (ReadWholeFile(SitesPath(), saved, 16 * 1024 * 1024) && !saved.empty()) {
-        Item<QPlainTextEdit>(IDC_SITES)->setPlainText(QString::fromUtf8(saved));
-        LookUp(saved);
-    }
+    LoadSavedSites();
     return true;
 }
 
 bool CRanksPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || watched != GetDlgItem(IDC_SITES))
+    if (event->type() != QEvent::KeyPress || watched != m_sites)
         return false;
-    auto* sites = static_cast<QPlainTextEdit*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
-    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-        (mods != Qt::NoModifier && mods != Qt::ShiftModifier) || sites->isReadOnly())
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return false;
-    QTextCursor cursor = sites->textCursor();
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        OnGo();
+        return true;
+    }
+    if ((mods != Qt::NoModifier && mods != Qt::ShiftModifier) || m_sites->isReadOnly())
+        return false;
+    QTextCursor cursor = m_sites->textCursor();
     cursor.insertBlock();
-    sites->setTextCursor(cursor);
-    sites->ensureCursorVisible();
+    m_sites->setTextCursor(cursor);
+    m_sites->ensureCursorVisible();
     return true;
 }
 
 void CRanksPage::SetStatus(const std::string& text) {
-    SetDlgItemText(IDC_STATUS, text);
+    m_status->setText(FromLocal(text));
+}
+
+std::string CRanksPage::SitesText() const {
+    return ToLocal(m_sites->toPlainText());
 }
 
 void CRanksPage::ShowHeldLists() {
     std::string error;
-    std::unique_ptr<CRanksStore> store;
-    store = CRanksStore::Open(DatabasePath(), error);
+    std::unique_ptr<CRanksStore> store = CRanksStore::Open(DatabasePath(), error);
     std::string text;
     for (EList list : {EList::Tranco, EList::Majestic}) {
         if (!text.empty())
@@ -181,17 +242,35 @@ void CRanksPage::ShowHeldLists() {
     }
     if (!store)
         text += "\n" + error;
-    SetDlgItemText(IDC_HELD, text);
+    m_held->setText(FromLocal(text));
+}
+
+// The sites of the last run, with today's figures.
+void CRanksPage::LoadSavedSites() {
+    const std::string path = SitesPath();
+    const CDataFileRead saved = ReadDataFile(path, 16 * 1024 * 1024);
+    if (IsFileRefused(saved.status)) {
+        SetStatus(DataFileProblemText(path, saved));
+        return;
+    }
+    if (saved.status != DataFileStatus::Ok || saved.bytes.empty())
+        return;
+    m_sites->setPlainText(FromLocal(saved.bytes));
+    SetStatus(LookUp(saved.bytes));
 }
 
 void CRanksPage::OnGo() {
-    const std::string text = Item<QPlainTextEdit>(IDC_SITES)->toPlainText().toStdString();
-    if (!WriteFileAtomic(SitesPath(), text))
-        SetStatus("The sites could not be saved in " + SitesPath() + ".");
-    LookUp(text);
+    const std::string text = SitesText();
+    std::string status = LookUp(text);
+    const std::string path = SitesPath();
+    const CDataFileWrite saved = WriteDataFile(path, text);
+    if (saved.status != DataFileStatus::Ok)
+        status += "\n" + DataFileProblemText(path, saved);
+    SetStatus(status);
 }
 
-void CRanksPage::LookUp(const std::string& text) {
+// Fills the list; returns the line that says how it went.
+std::string CRanksPage::LookUp(const std::string& text) {
     const std::vector<std::string> sites = SplitSiteList(text);
     std::string error;
     std::unique_ptr<CRanksStore> store = CRanksStore::Open(DatabasePath(), error);
@@ -207,24 +286,19 @@ void CRanksPage::LookUp(const std::string& text) {
         }
         m_model->SetRows(std::move(rows));
         FitColumns();
-        SetStatus("No lists can be read: " + error + ". Press Update lists.");
-        return;
+        return "No lists can be read: " + error + ". Press Update lists.";
     }
     CRows<CSiteFigures> found = LookupSites(*store, sites);
     const std::string lookupError = found.error;
     m_model->SetRows(std::move(found));
     FitColumns();
-    if (!lookupError.empty()) {
-        SetStatus("The lists cannot be read: " + lookupError + ".");
-        return;
-    }
+    if (!lookupError.empty())
+        return "The lists cannot be read: " + lookupError + ".";
     const bool none =
         store->Snapshots(EList::Tranco).empty() && store->Snapshots(EList::Majestic).empty();
     if (none)
-        SetStatus("No lists are held yet: press Update lists.");
-    else
-        SetStatus(std::to_string(sites.size()) + (sites.size() == 1 ? " site" : " sites") +
-                  " looked up.");
+        return "No lists are held yet: press Update lists.";
+    return std::to_string(sites.size()) + (sites.size() == 1 ? " site" : " sites") + " looked up.";
 }
 
 void CRanksPage::FitColumns() {
@@ -240,35 +314,30 @@ void CRanksPage::OnUpdateLists() {
         return;
     auto state = std::make_shared<CUpdateState>();
     m_update = state;
-    GetDlgItem(IDC_UPDATE)->setEnabled(false);
-    GetDlgItem(IDC_CANCEL)->setEnabled(true);
-    auto* bar = Item<QProgressBar>(IDC_PROGRESS);
-    bar->setRange(0, 0);
-    bar->show();
+    m_updateLists->setEnabled(false);
+    m_cancel->setEnabled(true);
+    m_progress->setRange(0, 0);
+    m_progress->show();
+    m_doneLines.clear();
     SetStatus("Updating the lists...");
 
     CUpdateConfig config;
     config.dataFolder = DataFolder();
     config.urls = ConfiguredListUrls();
     config.keep = KeptSnapshots();
-    std::shared_ptr<CPageLink> link = GetLink();
+    // The page pointer is only used inside queued calls, which run nothing once it is gone.
     AppWorkers().Start(
-        [state, link, config] {
-            const std::vector<CListOutcome> outcomes =
-                UpdateLists(config, state->stop, [&](const CUpdateProgress& p) {
-                    const intptr_t percent =
-                        !p.importing && p.total > 0
-                            ? static_cast<intptr_t>(p.bytes * 100 / static_cast<uint64_t>(p.total))
-                            : -1;
-                    link->Post({kRanksProgress, percent, 0, ProgressText(p)});
+        [this, state, link = GetLink(), config] {
+            std::vector<CListOutcome> outcomes = UpdateLists(
+                config, state->stop,
+                [&](const CUpdateProgress& p) {
+                    link->Queue([this, state, p] { OnUpdateProgress(state, p); });
+                },
+                [&](const CListOutcome& o) {
+                    link->Queue([this, state, o] { OnListDone(state, o); });
                 });
-            std::string lines;
-            bool allOk = true;
-            for (const CListOutcome& o : outcomes) {
-                lines += (lines.empty() ? "" : "\n") + o.line;
-                allOk = allOk && o.ok;
-            }
-            link->Post({kRanksDone, allOk ? 1 : 0, 0, lines});
+            link->Queue(
+                [this, state, outcomes = std::move(outcomes)] { OnUpdateDone(state, outcomes); });
         },
         [state] { state->stop = true; });
 }
@@ -276,39 +345,45 @@ void CRanksPage::OnUpdateLists() {
 void CRanksPage::OnCancel() {
     if (m_update)
         m_update->stop = true;
-    GetDlgItem(IDC_CANCEL)->setEnabled(false);
+    m_cancel->setEnabled(false);
 }
 
-intptr_t CRanksPage::WindowProc(const CPageMessage& msg) {
-    if (msg.message == kRanksProgress) {
-        if (!m_update)
-            return 0;
-        auto* bar = Item<QProgressBar>(IDC_PROGRESS);
-        if (msg.wParam < 0) {
-            bar->setRange(0, 0);
-        } else {
-            bar->setRange(0, 100);
-            bar->setValue(static_cast<int>(msg.wParam));
-        }
-        SetStatus(msg.text);
-        return 0;
+void CRanksPage::OnUpdateProgress(const std::shared_ptr<CUpdateState>& state,
+                                  const CUpdateProgress& p) {
+    if (state != m_update)
+        return;
+    if (const std::optional<int> percent = PercentDone(p)) {
+        m_progress->setRange(0, 100);
+        m_progress->setValue(*percent);
+    } else {
+        m_progress->setRange(0, 0);
     }
-    if (msg.message == kRanksDone) {
-        EndUpdate(msg.wParam != 0, msg.text);
-        return 0;
-    }
-    return CPropertyPage::WindowProc(msg);
+    SetStatus(m_doneLines.empty() ? ProgressText(p) : m_doneLines + "\n" + ProgressText(p));
 }
 
-void CRanksPage::EndUpdate(bool allOk, const std::string& lines) {
-    (void)allOk;
+void CRanksPage::OnListDone(const std::shared_ptr<CUpdateState>& state, const CListOutcome& o) {
+    if (state != m_update)
+        return;
+    m_doneLines += (m_doneLines.empty() ? "" : "\n") + o.line;
+    if (o.ok)
+        ShowHeldLists();
+    SetStatus(m_doneLines);
+}
+
+void CRanksPage::OnUpdateDone(const std::shared_ptr<CUpdateState>& state,
+                              const std::vector<CListOutcome>& outcomes) {
+    if (state != m_update)
+        return;
     m_update.reset();
-    GetDlgItem(IDC_UPDATE)->setEnabled(true);
-    GetDlgItem(IDC_CANCEL)->setEnabled(false);
-    GetDlgItem(IDC_PROGRESS)->hide();
+    m_updateLists->setEnabled(true);
+    m_cancel->setEnabled(false);
+    m_progress->hide();
     ShowHeldLists();
     // Fresh figures for the sites in the box, then the outcome of each list.
-    LookUp(Item<QPlainTextEdit>(IDC_SITES)->toPlainText().toStdString());
+    LookUp(SitesText());
+    std::string lines;
+    for (const CListOutcome& o : outcomes)
+        lines += (lines.empty() ? "" : "\n") + o.line;
     SetStatus(lines);
 }
 
@@ -359,14 +434,14 @@ void CRanksPage::OnCopyAll() {
 }
 
 void CRanksPage::OnExportCsv() {
-    QFileDialog dlg(this, "Export CSV", QString::fromStdString(DataFolder() + "ranks.csv"),
-                    "CSV files (*.csv);;All files (*)");
+    QFileDialog dlg(this, QStringLiteral("Export CSV"), FromLocal(DataFolder() + "ranks.csv"),
+                    QStringLiteral("CSV files (*.csv);;All files (*)"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setDefaultSuffix("csv");
+    dlg.setDefaultSuffix(QStringLiteral("csv"));
     if (Prompter().RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    const std::string path = dlg.selectedFiles().front().toStdString();
+    const std::string path = ToLocal(dlg.selectedFiles().front());
     std::string bytes;
     std::vector<std::string> cells;
     for (int c = 0; c < CRanksModel::kColumns; ++c)
@@ -378,8 +453,9 @@ void CRanksPage::OnExportCsv() {
             cells.push_back(m_model->CellText(r, c));
         bytes += CsvRecord(cells);
     }
-    if (!WriteFileAtomic(path, bytes))
-        AfxMessageBox("The list could not be saved as " + path + ".");
+    const CDataFileWrite saved = WriteDataFile(path, bytes);
+    if (saved.status != DataFileStatus::Ok)
+        AfxMessageBox(DataFileProblemText(path, saved));
 }
 
 void CRanksPage::OnOpenSite() {

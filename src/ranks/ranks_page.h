@@ -1,14 +1,22 @@
 #pragma once
 // CRanksPage: the "Ranks" tab. Sites typed or pasted are looked up in the top-site lists held
-// in ranks.sqlite; Update lists fetches new lists on a worker. UI thread only; the worker
-// reaches the page through its link (progress and the outcome are posted).
+// in ranks.sqlite; Update lists fetches new lists on a worker of the program's worker set.
+// UI thread only. The worker never waits on the window: its progress and its outcome are
+// queued to the page through the page's link (CPageLink::Queue) and dropped once the page is
+// gone.
 #include "platform/property_page.h"
+#include "ranks/ranks_update.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRanksModel;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QTableView;
 
 inline constexpr const char* kRanksSitesFileName = "ranks-sites.txt";
@@ -16,41 +24,30 @@ inline constexpr const char* kRanksSitesFileName = "ranks-sites.txt";
 class CRanksPage : public CPropertyPage {
     Q_OBJECT
 public:
-    enum : int {
-        IDC_GO = 1001,
-        IDC_SITES = 1002,
-        IDC_UPDATE = 1003,
-        IDC_CANCEL = 1004,
-        IDC_HELD = 1005,
-        IDC_PROGRESS = 1006,
-        IDC_STATUS = 1007,
-        IDC_RESULTS = 1008,
-        IDC_COPY = 1009,
-        IDC_COPY_ALL = 1010,
-        IDC_EXPORT = 1011,
-        IDC_OPEN_SITE = 1012,
-    };
-    // Messages of the update worker.
-    enum : unsigned {
-        kRanksProgress = 0x0400 + 20, // wParam: percent, -1 when unknown; text: the progress
-        kRanksDone = 0x0400 + 21,     // wParam: 1 when every list was updated; text: the lines
-    };
-
     CRanksPage();
     ~CRanksPage() override;
 
     bool OnInitDialog() override;
-    intptr_t WindowProc(const CPageMessage& msg) override;
 
     CRanksModel* Model() const { return m_model; }
     QTableView* Results() const { return m_table; }
     bool IsUpdating() const { return m_update != nullptr; }
+    // Escape in the window stops an update as Cancel does.
+    bool IsBusy() const override { return IsUpdating(); }
+    void StopWork() override { OnCancel(); }
 
 protected:
-    QWidget* CreateControl(const DlgItem& item, QWidget* parent) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One update in flight; the worker holds it too, so a stop set from here reaches it.
+    struct CUpdateState {
+        std::atomic<bool> stop{false};
+    };
+
+    void BuildControls();
+    QPushButton* AddButton(const char* text, const char* name, void (CRanksPage::*handler)());
+
     void OnGo();
     void OnUpdateLists();
     void OnCancel();
@@ -58,19 +55,34 @@ private:
     void OnCopyAll();
     void OnExportCsv();
     void OnOpenSite();
+    void OnUpdateProgress(const std::shared_ptr<CUpdateState>& state, const CUpdateProgress& p);
+    void OnListDone(const std::shared_ptr<CUpdateState>& state, const CListOutcome& o);
+    void OnUpdateDone(const std::shared_ptr<CUpdateState>& state,
+                      const std::vector<CListOutcome>& outcomes);
 
-    void LookUp(const std::string& text);
+    void LoadSavedSites();
+    std::string LookUp(const std::string& text);
     void ShowHeldLists();
     void FitColumns();
     void SetStatus(const std::string& text);
-    void EndUpdate(bool allOk, const std::string& lines);
+    std::string SitesText() const;
     std::string RowsText(const std::vector<int>& rows, bool header) const;
     std::vector<int> SelectedRows() const;
 
-    struct CUpdateState {
-        std::atomic<bool> stop{false};
-    };
     std::shared_ptr<CUpdateState> m_update;
+    std::string m_doneLines; // the outcome of each list the update has finished
     CRanksModel* m_model = nullptr;
+    QLabel* m_sitesLabel = nullptr;
+    QPlainTextEdit* m_sites = nullptr;
+    QPushButton* m_go = nullptr;
+    QPushButton* m_updateLists = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_held = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
     QTableView* m_table = nullptr;
+    QPushButton* m_copy = nullptr;
+    QPushButton* m_copyAll = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_openSite = nullptr;
 };

@@ -64,7 +64,7 @@ TEST(DataFolderFiles, EveryTabWritesAndReadsItsFileInTheDataFolder) {
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_sitePop)); // leaving the pad writes its file
         sheet.m_sitePop.AddOrUpdateSite("example.org", 5, 7, false);
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_ranks));
-        auto* sites = sheet.m_ranks.findChild<QPlainTextEdit*>(QStringLiteral("1002"));
+        auto* sites = sheet.m_ranks.findChild<QPlainTextEdit*>(QStringLiteral("ranksSites"));
         ASSERT_NE(sites, nullptr);
         sites->setPlainText(QStringLiteral("example.com"));
         sheet.m_ranks.PostCommand(IDC_GO);
@@ -89,7 +89,7 @@ TEST(DataFolderFiles, EveryTabWritesAndReadsItsFileInTheDataFolder) {
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_sitePop));
         EXPECT_EQ(SiteNames(sheet), std::vector<std::string>{"example.org"});
         ASSERT_TRUE(sheet.SetActivePage(&sheet.m_ranks));
-        auto* sites = sheet.m_ranks.findChild<QPlainTextEdit*>(QStringLiteral("1002"));
+        auto* sites = sheet.m_ranks.findChild<QPlainTextEdit*>(QStringLiteral("ranksSites"));
         ASSERT_NE(sites, nullptr);
         EXPECT_EQ(sites->toPlainText().toStdString(), "example.com");
         sheet.OnCommand(ID_EXIT);

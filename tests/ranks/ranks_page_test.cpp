@@ -10,30 +10,52 @@
 #include "ranks/ranks_store.h"
 #include "ranks_fixtures.h"
 #include "resources/endpoints.h"
+#include "resources/strings.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+
 namespace {
 
 class CRanksSheet : public CPropertySheet {
 public:
-    CRanksSheet() : CPropertySheet("Lexoria") { AddPage(&page); }
+    CRanksSheet() : CPropertySheet("Lexoria") {
+        AddPage(&page);
+        // As the program's sheet: its own two buttons, whose mnemonics the page must leave.
+        AddButton("&Tray", 1);
+        AddButton("&Quit", 2);
+    }
     ~CRanksSheet() override { Shutdown(); }
     // As the program's sheet: Enter presses the page's Go.
-    void OnOK() override { page.PostCommand(CRanksPage::IDC_GO); }
+    void OnOK() override { page.PostCommand(IDC_GO); }
+    bool OnCommand(int id) override {
+        sheetCommands.push_back(id);
+        return CPropertySheet::OnCommand(id);
+    }
     CRanksPage page;
+    std::vector<int> sheetCommands;
 };
 
 struct RanksPage : ::testing::Test {
@@ -81,33 +103,52 @@ struct RanksPage : ::testing::Test {
         ProcessEvents();
         ASSERT_TRUE(page->IsCreated());
     }
-    QPushButton* Button(int id) { return page->Item<QPushButton>(id); }
-    std::string Text(int id) { return page->GetDlgItemText(id); }
+    template <class W> W* Find(const char* name) {
+        W* w = page->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
+    QPlainTextEdit* Sites() { return Find<QPlainTextEdit>("ranksSites"); }
+    std::string Text(const char* name) { return Find<QLabel>(name)->text().toStdString(); }
     void Update() {
-        Button(CRanksPage::IDC_UPDATE)->click();
+        Button("ranksUpdate")->click();
         ASSERT_TRUE(page->IsUpdating());
         ASSERT_TRUE(WaitUntil([&] { return !page->IsUpdating(); }));
     }
-    void Paste(const std::string& text) {
-        page->Item<QPlainTextEdit>(CRanksPage::IDC_SITES)->setPlainText(QString::fromUtf8(text));
-    }
+    void Paste(const std::string& text) { Sites()->setPlainText(QString::fromUtf8(text)); }
     std::string Cell(int row, int column) { return page->Model()->CellText(row, column); }
+    // A Majestic download that sends half of itself, opens halfSent, and waits for the gate.
+    void ServeHalfOfMajestic(const std::string& body, CGate& halfSent) {
+        server.On("/majestic_million.csv", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(body.size(), "text/csv",
+                                     [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             halfSent.Open();
+                                             gate.Wait();
+                                             return false;
+                                         }
+                                         sink.write(body.data(), body.size() / 2);
+                                         return true;
+                                     });
+        });
+    }
 };
 
 TEST_F(RanksPage, UpdateThenLookUpAThousandSites) {
     Open();
     EXPECT_EQ(page->GetCaption(), "Ranks");
-    EXPECT_EQ(Button(1001)->text(), "Go!");
-    EXPECT_EQ(Text(CRanksPage::IDC_HELD), "Tranco: none held\nMajestic Million: none held");
-    EXPECT_FALSE(Button(CRanksPage::IDC_CANCEL)->isEnabled());
+    EXPECT_EQ(Button("ranksGo")->text(), "&Go!");
+    EXPECT_EQ(Text("ranksHeld"), "Tranco: none held\nMajestic Million: none held");
+    EXPECT_FALSE(Button("ranksCancel")->isEnabled());
 
     Update();
     EXPECT_EQ(
-        Text(CRanksPage::IDC_STATUS),
+        Text("ranksStatus"),
         "Tranco: 2026-12-16, 3000 rows (list Z2XKG)\nMajestic Million: 2026-12-16, 2000 rows");
-    EXPECT_EQ(Text(CRanksPage::IDC_HELD), Text(CRanksPage::IDC_STATUS));
-    EXPECT_TRUE(Button(CRanksPage::IDC_UPDATE)->isEnabled());
-    EXPECT_FALSE(page->Item<QProgressBar>(CRanksPage::IDC_PROGRESS)->isVisible());
+    EXPECT_EQ(Text("ranksHeld"), Text("ranksStatus"));
+    EXPECT_TRUE(Button("ranksUpdate")->isEnabled());
+    EXPECT_FALSE(Find<QProgressBar>("ranksProgress")->isVisible());
 
     // 1 000 sites pasted in the ways people paste them.
     std::string text = "https://blog.example.co.uk/feed, b\xC3\xBC"
@@ -117,9 +158,9 @@ TEST_F(RanksPage, UpdateThenLookUpAThousandSites) {
         text += (i % 3 == 0 ? "http://www.site" : "site") + std::to_string(i * 3) + ".example" +
                 (i % 2 ? "\n" : " ");
     Paste(text);
-    Button(CRanksPage::IDC_GO)->click();
+    Button("ranksGo")->click();
     ASSERT_EQ(page->Model()->rowCount(), 1000);
-    EXPECT_EQ(Text(CRanksPage::IDC_STATUS), "1000 sites looked up.");
+    EXPECT_EQ(Text("ranksStatus"), "1000 sites looked up.");
     for (int r = 0; r < 1000; ++r)
         for (int c : {CRanksModel::kTrancoRank, CRanksModel::kMajesticRank,
                       CRanksModel::kRefSubnets, CRanksModel::kRefIps})
@@ -158,15 +199,14 @@ TEST_F(RanksPage, FiguresSurviveARestartAndTheChangeColumnFollows) {
     Open();
     Update();
     Paste("example.co.uk\nsite10.example\n");
-    Button(CRanksPage::IDC_GO)->click();
+    Button("ranksGo")->click();
     ASSERT_EQ(page->Model()->rowCount(), 2);
     sheet.reset();
 
     // The next start shows the same sites with their figures, without pressing Go.
     Open();
     ASSERT_EQ(page->Model()->rowCount(), 2);
-    EXPECT_EQ(page->Item<QPlainTextEdit>(CRanksPage::IDC_SITES)->toPlainText().toStdString(),
-              "example.co.uk\nsite10.example\n");
+    EXPECT_EQ(Sites()->toPlainText().toStdString(), "example.co.uk\nsite10.example\n");
     EXPECT_EQ(Cell(0, CRanksModel::kTrancoRank), "5");
     EXPECT_EQ(Cell(1, CRanksModel::kTrancoRank), "10");
 
@@ -185,16 +225,16 @@ TEST_F(RanksPage, CopyExportAndOpen) {
     Open();
     Update();
     Paste("example.co.uk\n=1+2\n");
-    Button(CRanksPage::IDC_GO)->click();
+    Button("ranksGo")->click();
     ASSERT_EQ(page->Model()->rowCount(), 2);
 
-    Button(CRanksPage::IDC_COPY_ALL)->click();
+    Button("ranksCopyAll")->click();
     EXPECT_EQ(GetClipboardText(),
               "Site\tDomain\tTranco rank\tChange\tMajestic rank\tReferring subnets\tReferring IPs\n"
               "example.co.uk\texample.co.uk\t5\t\t3\t999997\t1999997\n"
               "=1+2\t(not a host name)\t\t\t\t\t\n");
     page->Results()->selectRow(0);
-    Button(CRanksPage::IDC_COPY)->click();
+    Button("ranksCopy")->click();
     EXPECT_EQ(GetClipboardText(), "example.co.uk\texample.co.uk\t5\t\t3\t999997\t1999997\n");
 
     const std::string csvPath = folder.PathOf("out.csv");
@@ -204,7 +244,7 @@ TEST_F(RanksPage, CopyExportAndOpen) {
         fd->selectFile(QString::fromStdString(csvPath));
         return int(QDialog::Accepted);
     };
-    Button(CRanksPage::IDC_EXPORT)->click();
+    Button("ranksExport")->click();
     const std::string csv = folder.ReadFile("out.csv");
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
               "Site,Domain,Tranco rank,Change,Majestic rank,Referring subnets,Referring IPs");
@@ -215,7 +255,7 @@ TEST_F(RanksPage, CopyExportAndOpen) {
     // Nothing chosen to open: a beep, nothing launched.
     page->Results()->setCurrentIndex(page->Model()->index(1, 0));
     const int beeps = prompter.m_nBeeps;
-    Button(CRanksPage::IDC_OPEN_SITE)->click();
+    Button("ranksOpenSite")->click();
     EXPECT_EQ(prompter.m_nBeeps, beeps + 1);
 }
 
@@ -224,13 +264,13 @@ TEST_F(RanksPage, OpenSiteReportsAnOpenerThatFailsLate) {
     Open();
     Update();
     Paste("example.co.uk\n");
-    Button(CRanksPage::IDC_GO)->click();
+    Button("ranksGo")->click();
     ASSERT_EQ(page->Model()->rowCount(), 1);
     page->Results()->setCurrentIndex(page->Model()->index(0, 0));
     CFakeDesktop desk;
     desk.AddGatedProgram("xdg-open", 3);
     const size_t boxes = prompter.m_messages.size();
-    Button(CRanksPage::IDC_OPEN_SITE)->click();
+    Button("ranksOpenSite")->click();
     ASSERT_TRUE(WaitUntil([&] { return desk.HasRun("xdg-open"); }));
     EXPECT_EQ(desk.Recorded("xdg-open"), (std::vector<std::string>{"https://example.co.uk/"}));
     ProcessEvents();
@@ -259,23 +299,32 @@ TEST_F(RanksPage, CancelAndCloseDuringADownload) {
                                      return true;
                                  });
     });
-    Button(CRanksPage::IDC_UPDATE)->click();
+    Button("ranksUpdate")->click();
     ASSERT_TRUE(WaitUntil([&] { return halfSent.IsOpen(); }));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Text(CRanksPage::IDC_STATUS).rfind("Majestic Million: ", 0) == 0; }));
-    EXPECT_TRUE(Button(CRanksPage::IDC_CANCEL)->isEnabled());
-    EXPECT_TRUE(page->Item<QProgressBar>(CRanksPage::IDC_PROGRESS)->isVisible());
-    Button(CRanksPage::IDC_CANCEL)->click();
+    // The list done is said at once; the one in hand shows its progress below it.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Text("ranksStatus")
+                   .rfind("Tranco: 2026-12-16, 3000 rows (list Z2XKG)\n"
+                          "Majestic Million: ",
+                          0) == 0;
+    })) << Text("ranksStatus");
+    auto* bar = Find<QProgressBar>("ranksProgress");
+    // The size is announced: the bar shows the share, at most the half sent so far.
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() == 100; })) << Text("ranksStatus");
+    EXPECT_GE(bar->value(), 0);
+    EXPECT_LE(bar->value(), 50);
+    EXPECT_TRUE(Button("ranksCancel")->isEnabled());
+    EXPECT_TRUE(Find<QProgressBar>("ranksProgress")->isVisible());
+    Button("ranksCancel")->click();
     ASSERT_TRUE(WaitUntil([&] { return !page->IsUpdating(); }));
-    EXPECT_NE(Text(CRanksPage::IDC_STATUS)
-                  .find("Majestic Million: not updated: cancelled; the list held stays"),
-              std::string::npos)
-        << Text(CRanksPage::IDC_STATUS);
-    EXPECT_NE(Text(CRanksPage::IDC_HELD).find("Majestic Million: 2026-12-16, 2000 rows"),
-              std::string::npos);
+    EXPECT_NE(
+        Text("ranksStatus").find("Majestic Million: not updated: cancelled; the list held stays"),
+        std::string::npos)
+        << Text("ranksStatus");
+    EXPECT_NE(Text("ranksHeld").find("Majestic Million: 2026-12-16, 2000 rows"), std::string::npos);
 
     // Closing the window in the middle of a download returns at once and leaves the lists.
-    Button(CRanksPage::IDC_UPDATE)->click();
+    Button("ranksUpdate")->click();
     ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 1; }));
     sheet.reset();
     EXPECT_EQ(AppWorkers().Running(), 0u);
@@ -286,12 +335,36 @@ TEST_F(RanksPage, CancelAndCloseDuringADownload) {
     EXPECT_FALSE(folder.Exists("ranks-majestic.csv.part"));
 }
 
+// Escape stops the update in hand as Cancel does, and the window stays.
+TEST_F(RanksPage, EscapeStopsAnUpdateAndTheWindowStays) {
+    Open();
+    const std::string big = MajesticCsv(40000);
+    CGate halfSent;
+    ServeHalfOfMajestic(big, halfSent);
+    Button("ranksUpdate")->click();
+    ASSERT_TRUE(WaitUntil([&] { return halfSent.IsOpen(); }));
+    EXPECT_TRUE(page->IsBusy());
+    sheet->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == sheet.get(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !page->IsBusy(); }));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_NE(Text("ranksStatus").find("Majestic Million: not updated: cancelled"),
+              std::string::npos)
+        << Text("ranksStatus");
+    EXPECT_TRUE(Button("ranksUpdate")->isEnabled());
+    EXPECT_FALSE(folder.Exists("ranks-majestic.csv.part"));
+    // Idle again: Escape is the sheet's own once more.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !sheet->isVisible(); }));
+}
+
 TEST_F(RanksPage, CaptionShowsAndThePageGrowsWithTheWindow) {
     Open();
-    const QWidget* sites = page->GetDlgItem(CRanksPage::IDC_SITES);
+    const QWidget* sites = Sites();
     const QLabel* caption = nullptr;
     for (const QLabel* l : page->findChildren<QLabel*>())
-        if (l->text().startsWith("Sites (one per line"))
+        if (l->text().startsWith("&Sites (one per line"))
             caption = l;
     ASSERT_NE(caption, nullptr);
     EXPECT_TRUE(caption->isVisible());
@@ -313,7 +386,7 @@ TEST_F(RanksPage, CaptionShowsAndThePageGrowsWithTheWindow) {
 
 TEST_F(RanksPage, EnterStartsALineInTheSitesBoxAndIsGoElsewhere) {
     Open();
-    auto* sites = page->Item<QPlainTextEdit>(CRanksPage::IDC_SITES);
+    auto* sites = Sites();
     sites->setFocus();
     QTest::keyClicks(sites, "site3.example");
     QTest::keyClick(sites, Qt::Key_Return);
@@ -333,10 +406,166 @@ TEST_F(RanksPage, EnterStartsALineInTheSitesBoxAndIsGoElsewhere) {
 TEST_F(RanksPage, WithoutListsSaysWhatToDo) {
     Open();
     Paste("example.com");
-    Button(CRanksPage::IDC_GO)->click();
+    Button("ranksGo")->click();
     ASSERT_EQ(page->Model()->rowCount(), 1);
     EXPECT_EQ(Cell(0, CRanksModel::kTrancoRank), "not in list");
-    EXPECT_EQ(Text(CRanksPage::IDC_STATUS), "No lists are held yet: press Update lists.");
+    EXPECT_EQ(Text("ranksStatus"), "No lists are held yet: press Update lists.");
+}
+
+// A save the system refuses says why, in the line the user reads, and the lookup still runs.
+TEST_F(RanksPage, ASitesFileThatCannotBeSavedSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::string readText; // what the start says about the file
+    };
+    const std::string path = folder.PathOf("ranks-sites.txt");
+    const std::vector<Case> cases = {
+        {"a folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+         "Could not read " + path +
+             ": it is not a regular file. It was left as it is and will not be replaced."},
+        // A pipe must neither hang the start nor the save.
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "Could not read " + path +
+             ": it is not a regular file. It was left as it is and will not be replaced."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(path);
+        Open();
+        EXPECT_EQ(Text("ranksStatus"), c.readText);
+        Paste("example.com");
+        Button("ranksGo")->click();
+        EXPECT_EQ(page->Model()->rowCount(), 1);
+        EXPECT_EQ(Text("ranksStatus"),
+                  "No lists are held yet: press Update lists.\nCould not save " + path +
+                      ": it is not a regular file. It was left as it is.");
+        sheet.reset();
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+    }
+}
+
+TEST_F(RanksPage, AnExportThatCannotBeWrittenSaysWhy) {
+    Open();
+    Paste("example.com");
+    Button("ranksGo")->click();
+    const std::string csvPath = folder.PathOf("gone/out.csv");
+    prompter.onModal = [&](QDialog& dlg) {
+        auto* fd = qobject_cast<QFileDialog*>(&dlg);
+        EXPECT_NE(fd, nullptr);
+        fd->selectFile(QString::fromStdString(csvPath));
+        return int(QDialog::Accepted);
+    };
+    Button("ranksExport")->click();
+    ASSERT_EQ(prompter.m_messages.size(), 1u);
+    EXPECT_EQ(prompter.m_messages[0], "Could not save " + csvPath + ": No such file or directory.");
+}
+
+// Tab leaves the sites box both ways instead of typing a tab; Ctrl+Enter there is Go, and
+// plain Enter stays a new line (see EnterStartsALineInTheSitesBoxAndIsGoElsewhere).
+TEST_F(RanksPage, TabLeavesTheSitesBoxAndCtrlEnterLooksUp) {
+    Open();
+    sheet->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == sheet.get(); }));
+    QPlainTextEdit* sites = Sites();
+    EXPECT_EQ(QApplication::focusWidget(), sites) << "the page's first field takes the keyboard";
+    QTest::keyClicks(sites, "site3.example");
+
+    const std::vector<std::string> forward = {"ranksGo", "ranksUpdate", "ranksResults",
+                                              "ranksCopy"}; // Cancel is disabled
+    for (const std::string& name : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), name);
+    }
+    for (auto it = forward.rbegin() + 1; it != forward.rend(); ++it) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), *it);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sites);
+    QTest::keyClick(sites, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), sites) << "Shift+Tab leaves the box";
+    sites->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), sites);
+        sites->setFocus();
+    }
+    EXPECT_EQ(sites->toPlainText().toStdString(), "site3.example") << "no tab was typed";
+
+    // Ctrl+Enter in the box looks up what is there, and types nothing.
+    QTest::keyClick(sites, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(page->Model()->rowCount(), 1);
+    QTest::keyClicks(sites, " site6.example");
+    QTest::keyClick(sites, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(page->Model()->rowCount(), 2);
+    EXPECT_EQ(sites->toPlainText().toStdString(), "site3.example site6.example");
+    EXPECT_EQ(folder.ReadFile("ranks-sites.txt"), "site3.example site6.example");
+}
+
+// Each button of the tab, and the sites box through its label, has its own Alt key, none of
+// them one the sheet uses for its own buttons or tabs; pressing it does what a click does.
+TEST_F(RanksPage, EveryButtonHasAMnemonicOfItsOwn) {
+    Open();
+    sheet->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == sheet.get(); }));
+    prompter.onModal = [](QDialog&) { return int(QDialog::Rejected); };
+
+    std::set<QKeySequence> sheetKeys;
+    for (QAbstractButton* b : sheet->findChildren<QAbstractButton*>())
+        if (!page->isAncestorOf(b))
+            sheetKeys.insert(QKeySequence::mnemonic(b->text()));
+    auto* tabs = sheet->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        sheetKeys.insert(QKeySequence::mnemonic(tabs->tabText(i)));
+    sheetKeys.erase(QKeySequence());
+    ASSERT_EQ(sheetKeys.size(), 2u) << "the sheet's Tray and Quit";
+
+    std::set<QKeySequence> pageKeys;
+    auto* label = Find<QLabel>("ranksSitesLabel");
+    EXPECT_EQ(label->buddy(), Sites());
+    pageKeys.insert(QKeySequence::mnemonic(label->text()));
+    const QList<QPushButton*> buttons = page->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 7);
+    for (QPushButton* b : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const QKeySequence key = QKeySequence::mnemonic(b->text());
+        ASSERT_FALSE(key.isEmpty()) << b->text().toStdString();
+        EXPECT_EQ(sheetKeys.count(key), 0u) << key.toString().toStdString();
+        EXPECT_TRUE(pageKeys.insert(key).second) << key.toString().toStdString();
+
+        if (b->objectName() == "ranksCancel")
+            b->setEnabled(true); // as while an update runs
+        QSignalSpy clicked(b, &QAbstractButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+        // A mnemonic presses its button visibly: the click comes a moment later.
+        EXPECT_TRUE(WaitUntil([&] { return clicked.count() == 1; }))
+            << key.toString().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return !page->IsUpdating(); }));
+    }
+    Find<QTableView>("ranksResults")->setFocus();
+    const QKeySequence sitesKey = QKeySequence::mnemonic(label->text());
+    QTest::keyClick(QApplication::focusWidget(), sitesKey[0].key(),
+                    sitesKey[0].keyboardModifiers());
+    EXPECT_EQ(QApplication::focusWidget(), Sites());
+}
+
+// A screen reader names every control the keyboard can reach.
+TEST_F(RanksPage, EveryFocusableControlHasAnAccessibleName) {
+    Open();
+    int walked = 0;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        ++walked;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr) << w->objectName().toStdString();
+        EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+    EXPECT_GE(walked, 9); // the box, seven buttons, the list
 }
 
 } // namespace
