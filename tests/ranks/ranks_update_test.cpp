@@ -66,6 +66,8 @@ protected:
     }
 
     CTempProgramFolder m_folder;
+    // Gates outlive the server's handlers that wait at them.
+    CGate m_gate, m_halfSent;
     CFixtureServer m_server;
     std::vector<CUpdateProgress> m_progress;
 };
@@ -285,30 +287,31 @@ private:
 // A Majestic list that sends its first half, then waits at a gate before the rest.
 void ServeGated(CFixtureServer& server, const std::string& path, const std::string& body,
                 CGate& halfSent, CGate& gate) {
-    server.On(path, [&, body](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(body.size(), "text/csv",
-                                 [&, body](size_t offset, size_t, httplib::DataSink& sink) {
-                                     const size_t half = body.size() / 2;
-                                     if (offset >= half) {
-                                         halfSent.Open();
-                                         gate.Wait();
-                                         sink.write(body.data() + offset, body.size() - offset);
-                                         return true;
-                                     }
-                                     sink.write(body.data(), half);
-                                     return true;
-                                 });
+    server.On(path, [sent = &halfSent, open = &gate, body](const httplib::Request&,
+                                                           httplib::Response& res) {
+        res.set_content_provider(
+            body.size(), "text/csv",
+            [sent, open, body](size_t offset, size_t, httplib::DataSink& sink) {
+                const size_t half = body.size() / 2;
+                if (offset >= half) {
+                    sent->Open();
+                    open->Wait();
+                    sink.write(body.data() + offset, body.size() - offset);
+                    return true;
+                }
+                sink.write(body.data(), half);
+                return true;
+            });
     });
 }
 
 TEST_F(RanksUpdate, OneUpdatePerDataFolderAtATime) {
     const std::string big = MajesticCsv(30000);
-    CGate gate, halfSent;
-    ServeGated(m_server, "/slow.csv", big, halfSent, gate);
+    ServeGated(m_server, "/slow.csv", big, m_halfSent, m_gate);
     CUpdateConfig config = Config();
     config.urls.majestic = m_server.BaseUrl() + "/slow.csv";
     CUpdateRun first(config);
-    ASSERT_TRUE(halfSent.Wait());
+    ASSERT_TRUE(m_halfSent.Wait());
 
     // While the first waits mid-download, a second one (the tab or the command line alike)
     // does nothing and says why, in one line.
@@ -325,7 +328,7 @@ TEST_F(RanksUpdate, OneUpdatePerDataFolderAtATime) {
     EXPECT_EQ(m_server.CountRequests("/top-1m.csv.zip"), 1u);
     EXPECT_EQ(m_server.CountRequests("/majestic_million.csv"), 0u);
 
-    gate.Open();
+    m_gate.Open();
     const auto out = first.Outcomes();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_TRUE(out[0].ok) << out[0].line;

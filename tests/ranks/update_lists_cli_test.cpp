@@ -120,6 +120,8 @@ protected:
     }
 
     CTempProgramFolder m_folder;
+    // Gates outlive the server's handlers that wait at them.
+    CGate m_gate, m_halfSent;
     CFixtureServer m_server;
     std::string m_exe;
 };
@@ -190,13 +192,12 @@ TEST_F(UpdateListsCli, AnUpdateAlreadyRunningIsOneLineAndStatusOne) {
 
 TEST_F(UpdateListsCli, EachListIsPrintedAsItEndsSoAStoppedRunStillSaidIt) {
     const std::string big = MajesticCsv(30000);
-    CGate gate, halfSent;
-    m_server.On("/slow.csv", [&](const httplib::Request&, httplib::Response& res) {
+    m_server.On("/slow.csv", [this, big](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(big.size(), "text/csv",
-                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                 [this, big](size_t offset, size_t, httplib::DataSink& sink) {
                                      if (offset >= big.size() / 2) {
-                                         halfSent.Open();
-                                         gate.Wait();
+                                         m_halfSent.Open();
+                                         m_gate.Wait();
                                          return false;
                                      }
                                      sink.write(big.data(), big.size() / 2);
@@ -210,10 +211,10 @@ TEST_F(UpdateListsCli, EachListIsPrintedAsItEndsSoAStoppedRunStillSaidIt) {
     // The Tranco line is out while the Majestic download still waits.
     EXPECT_TRUE(WaitUntil([&] { return m_folder.ReadFile("run.out") == tranco; }))
         << m_folder.ReadFile("run.out");
-    EXPECT_TRUE(halfSent.Wait());
+    EXPECT_TRUE(m_halfSent.Wait());
     kill(pid, SIGTERM);
     const CRunResult r = Finish(pid);
-    gate.Open();
+    m_gate.Open();
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, tranco + "Majestic Million: not updated: cancelled\n");
     EXPECT_FALSE(m_folder.Exists("ranks-majestic.csv.part"));
