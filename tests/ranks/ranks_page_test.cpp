@@ -414,34 +414,53 @@ TEST_F(RanksPage, WithoutListsSaysWhatToDo) {
 
 // A save the system refuses says why, in the line the user reads, and the lookup still runs.
 TEST_F(RanksPage, ASitesFileThatCannotBeSavedSaysWhy) {
+    const std::string path = folder.PathOf("ranks-sites.txt");
+    const std::string notRegular =
+        "Could not read " + path +
+        ": it is not a regular file. It was left as it is and will not be replaced.";
     struct Case {
         const char* what;
-        std::function<void(const std::string&)> make;
-        std::string readText; // what the start says about the file
+        std::function<void()> make, undo;
+        std::string readText; // what the start says; empty: the sites were read
+        std::string saveText;
     };
-    const std::string path = folder.PathOf("ranks-sites.txt");
     const std::vector<Case> cases = {
-        {"a folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
-         "Could not read " + path +
-             ": it is not a regular file. It was left as it is and will not be replaced."},
+        {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+         [&] { ASSERT_EQ(rmdir(path.c_str()), 0); }, notRegular,
+         "Could not save " + path + ": it is not a regular file. It was left as it is."},
         // A pipe must neither hang the start nor the save.
-        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-         "Could not read " + path +
-             ": it is not a regular file. It was left as it is and will not be replaced."},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, notRegular,
+         "Could not save " + path + ": it is not a regular file. It was left as it is."},
+        {"a read-only folder",
+         [&] {
+             folder.WriteFile("ranks-sites.txt", "example.org");
+             ASSERT_EQ(chmod(folder.Folder().c_str(), 0555), 0);
+         },
+         [&] {
+             ASSERT_EQ(chmod(folder.Folder().c_str(), 0755), 0);
+             EXPECT_EQ(folder.ReadFile("ranks-sites.txt"), "example.org");
+             ASSERT_EQ(unlink(path.c_str()), 0);
+         },
+         "", "Could not save " + path + ": Permission denied. The previous file was kept."},
     };
+    CNoDacOverride asUser; // root would write the read-only folder anyway
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.make(path);
+        c.make();
         Open();
-        EXPECT_EQ(Text("ranksStatus"), c.readText);
+        if (!c.readText.empty()) {
+            EXPECT_EQ(Text("ranksStatus"), c.readText);
+        }
         Paste("example.com");
         Button("ranksGo")->click();
         EXPECT_EQ(page->Model()->rowCount(), 1);
-        EXPECT_EQ(Text("ranksStatus"),
-                  "No lists are held yet: press Update lists.\nCould not save " + path +
-                      ": it is not a regular file. It was left as it is.");
+        const std::string status = Text("ranksStatus");
+        const size_t cut = status.find('\n');
+        ASSERT_NE(cut, std::string::npos) << status;
+        EXPECT_EQ(status.substr(cut + 1), c.saveText);
         sheet.reset();
-        ASSERT_EQ(std::remove(path.c_str()), 0);
+        c.undo();
     }
 }
 
