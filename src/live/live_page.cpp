@@ -472,8 +472,7 @@ void CLivePage::OnGo() {
     if (!m_pSeed)
         return;
     if (IsRunning()) {
-        EndRun(true);
-        AddLine("Aborted: the rows that arrived are kept.");
+        StopWork();
         return;
     }
     const std::string seed = Trim(ToLocal(m_pSeed->currentText()));

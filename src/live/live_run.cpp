@@ -110,8 +110,10 @@ void CLiveRun::Begin() {
             begun.previous = std::move(*previous);
         else if (previous.Failed())
             Line(previous.Error());
-        begun.runId =
-            store->BeginRun(m_config.seed, m_config.seedKey, m_config.settings, m_clock.WallNow());
+        // A run stopped meanwhile (the window closing on a locked file) is not begun at all.
+        if (!m_bAbort)
+            begun.runId = store->BeginRun(m_config.seed, m_config.seedKey, m_config.settings,
+                                          m_clock.WallNow());
         if (!store->IsOpen())
             store.reset();
     }
