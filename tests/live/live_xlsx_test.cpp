@@ -4,7 +4,6 @@
 #include <zip.h>
 
 #include <map>
-#include <regex>
 
 namespace {
 
@@ -32,19 +31,25 @@ std::map<std::string, std::string> Unzip(const std::string& bytes) {
     return parts;
 }
 
-// The cell at ref in a sheet: its type attribute and value, or nullopt when the cell is not
-// written at all.
+// The cell at ref in a sheet: its type attribute ("n" when none) and value, or nullopt when
+// the cell is not written at all.
 std::optional<std::pair<std::string, std::string>> Cell(const std::string& sheet,
                                                         const std::string& ref) {
-    const std::regex re("<c r=\"" + ref + "\"([^>]*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v></c>");
-    std::smatch m;
-    if (!std::regex_search(sheet, m, re))
+    const size_t at = sheet.find("<c r=\"" + ref + "\"");
+    if (at == std::string::npos)
         return std::nullopt;
-    std::smatch t;
-    const std::string attrs = m[1];
-    const std::regex typeRe("t=\"([a-z]+)\"");
-    return std::pair(std::regex_search(attrs, t, typeRe) ? std::string(t[1]) : std::string("n"),
-                     std::string(m[2]));
+    const size_t tagEnd = sheet.find('>', at);
+    const size_t end = sheet.find("</c>", at);
+    if (tagEnd == std::string::npos || end == std::string::npos)
+        return std::nullopt;
+    const std::string tag = sheet.substr(at, tagEnd - at);
+    std::string type = "n";
+    if (const size_t t = tag.find(" t=\""); t != std::string::npos)
+        type = tag.substr(t + 4, tag.find('"', t + 4) - (t + 4));
+    const size_t v = sheet.find("<v>", tagEnd);
+    if (v == std::string::npos || v > end)
+        return std::nullopt;
+    return std::pair(type, sheet.substr(v + 3, sheet.find("</v>", v) - (v + 3)));
 }
 
 TEST(LiveXlsx, KeywordsSheetHasTypedCellsAndGroupsSheetTheSizes) {
