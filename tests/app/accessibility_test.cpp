@@ -99,7 +99,8 @@ TEST_P(EveryTab, EveryFocusableControlHasAName) {
 
 INSTANTIATE_TEST_SUITE_P(Tabs, EveryTab,
                          ::testing::Values("Overture", "Ov.UK", "Lycos", "Teoma", "Link Pop",
-                                           "Site Pop", "kPad", "Options", "Help!", "More", "Ranks"),
+                                           "Site Pop", "kPad", "Options", "Help!", "More", "Live",
+                                           "Ranks"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name;
                              for (const char* c = info.param; *c; ++c)
@@ -107,8 +108,6 @@ INSTANTIATE_TEST_SUITE_P(Tabs, EveryTab,
                                      name += *c;
                              return name;
                          });
-// The Live tab is still naming its own fields; run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Live, EveryTab, ::testing::Values("Live"));
 
 TEST(WindowAccessibility, TheTabsAndButtonsOfTheWindowHaveNames) {
     WindowFixture w;
