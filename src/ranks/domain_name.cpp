@@ -88,13 +88,13 @@ CNormalizedSite NormalizeSite(std::string_view text) {
     if (const size_t at = s.rfind('@'); at != std::string_view::npos)
         s.remove_prefix(at + 1);
     if (!s.empty() && s.front() == '[')
-        return {{}, "an address, not a name"};
+        return {{}, "an address, not a name", {}};
     if (const size_t colon = s.rfind(':'); colon != std::string_view::npos)
         s = s.substr(0, colon);
     while (!s.empty() && s.back() == '.')
         s.remove_suffix(1);
     if (s.empty())
-        return {{}, "no host name"};
+        return {{}, "no host name", {}};
 
     std::string host;
     host.reserve(s.size());
@@ -114,7 +114,7 @@ CNormalizedSite NormalizeSite(std::string_view text) {
             if (idn2_to_ascii_8z(host.c_str(), &out, IDN2_NFC_INPUT | IDN2_TRANSITIONAL) !=
                 IDN2_OK) {
                 idn2_free(out);
-                return {{}, "not a valid international name"};
+                return {{}, "not a valid international name", {}};
             }
         }
         host = out;
@@ -122,11 +122,12 @@ CNormalizedSite NormalizeSite(std::string_view text) {
         for (char& c : host)
             c = LowerAscii(c);
     }
+    std::string typed = host;
     if (StartsWithNoCase(host, "www.") && host.size() > 4)
         host.erase(0, 4);
-    if (!ValidAsciiHost(host))
-        return {{}, "not a host name"};
-    return {host, {}};
+    if (!ValidAsciiHost(host) || !ValidAsciiHost(typed))
+        return {{}, "not a host name", {}};
+    return {host, {}, std::move(typed)};
 }
 
 std::string RegistrableDomain(const std::string& host) {

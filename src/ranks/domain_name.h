@@ -12,6 +12,8 @@
 struct CNormalizedSite {
     std::string host;  // empty when the text holds no usable host name
     std::string error; // why, in a few words, when host is empty
+    // The host as typed, its leading "www." kept: the name a list may hold ("www.gov.uk").
+    std::string typedHost;
 };
 
 CNormalizedSite NormalizeSite(std::string_view text);

@@ -118,11 +118,59 @@ int SplitFields(std::string_view line, std::array<std::string_view, kMaxFields>&
 } // namespace
 
 const char* ListKey(EList list) {
-    return list == EList::Tranco ? "tranco" : "majestic";
+    switch (list) {
+    case EList::Tranco:
+        return "tranco";
+    case EList::Majestic:
+        return "majestic";
+    case EList::CommonCrawl:
+        return "commoncrawl";
+    case EList::Crux:
+        return "crux";
+    }
+    return "";
 }
 
 const char* ListTitle(EList list) {
-    return list == EList::Tranco ? "Tranco" : "Majestic Million";
+    switch (list) {
+    case EList::Tranco:
+        return "Tranco";
+    case EList::Majestic:
+        return "Majestic Million";
+    case EList::CommonCrawl:
+        return "Common Crawl";
+    case EList::Crux:
+        return "CrUX";
+    }
+    return "";
+}
+
+bool ListOfKey(std::string_view key, EList& list) {
+    key = TrimBlanks(key);
+    for (EList l : kAllLists) {
+        if (SameNoCase(key, ListKey(l))) {
+            list = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsHostShaped(std::string_view name) {
+    if (name.empty())
+        return false;
+    size_t len = 0;
+    for (char c : name) {
+        if (c != '.') {
+            if (++len > 63)
+                return false;
+        } else if (len == 0) {
+            return false;
+        } else {
+            len = 0;
+        }
+    }
+    return len > 0;
 }
 
 int64_t BadLineTolerance(int64_t rows) {
@@ -207,6 +255,10 @@ void CListReader::Line(std::string_view line) {
         }
         CListRow row;
         if (MajesticRow(line, row)) {
+            if (!IsHostShaped(row.domain)) {
+                ++m_nSkipped;
+                return;
+            }
             ++m_nRows;
             m_sink(row);
         } else {
@@ -216,6 +268,10 @@ void CListReader::Line(std::string_view line) {
     }
     CListRow row;
     if (ParseTrancoLine(line, row.rank, m_domain)) {
+        if (!IsHostShaped(m_domain)) {
+            ++m_nSkipped;
+            return;
+        }
         row.domain = m_domain;
         ++m_nRows;
         m_sink(row);

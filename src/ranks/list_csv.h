@@ -14,12 +14,22 @@
 #include <string>
 #include <string_view>
 
-enum class EList { Tranco, Majestic };
+enum class EList { Tranco, Majestic, CommonCrawl, Crux };
+// Every list, in the order the tab, the command line and the CSV show them.
+inline constexpr EList kAllLists[] = {EList::Tranco, EList::Majestic, EList::CommonCrawl,
+                                      EList::Crux};
 
-// "tranco" / "majestic": the names the database and the messages use.
+// "tranco" / "majestic" / "commoncrawl" / "crux": the names the database, the settings and the
+// messages use.
 const char* ListKey(EList list);
-// "Tranco" / "Majestic Million".
+// "Tranco" / "Majestic Million" / "Common Crawl" / "CrUX".
 const char* ListTitle(EList list);
+// A list by its key, ignoring case and blanks around it; false when no list has that key.
+bool ListOfKey(std::string_view key, EList& list);
+
+// True when every dot-separated label of an ASCII name is 1..63 bytes: ".com" and "a..b" are
+// rows a list should not have held, skipped rather than imported.
+bool IsHostShaped(std::string_view name);
 
 struct CListRow {
     int64_t rank = 0;
@@ -42,6 +52,8 @@ public:
     EList List() const { return m_list; }
     int64_t Rows() const { return m_nRows; }
     int64_t BadLines() const { return m_nBad; }
+    // Rows whose name is not a host name (".com"): counted, never handed to the sink.
+    int64_t Skipped() const { return m_nSkipped; }
     // 1-based number and text (cut to 80 bytes, as received) of the first line that did not
     // parse; Verdict() quotes it safely.
     int64_t FirstBadLine() const { return m_nFirstBad; }
@@ -65,6 +77,7 @@ private:
     int64_t m_nLine = 0;
     int64_t m_nRows = 0;
     int64_t m_nBad = 0;
+    int64_t m_nSkipped = 0;
     int64_t m_nFirstBad = 0;
     std::string m_strFirstBad;
     bool m_bHeaderOk = false;

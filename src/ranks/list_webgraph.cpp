@@ -3,6 +3,9 @@
 #include "common/received_text.h"
 #include "ranks/list_csv.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -197,4 +200,30 @@ std::string CTodayListReader::Verdict(int64_t minRows) const {
     if (m_nRows < minRows)
         return "only " + std::to_string(m_nRows) + " rows";
     return {};
+}
+
+bool NewestWebGraphRelease(std::string_view json, std::string& id, std::string& error) {
+    const nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_array() || doc.empty() || !doc.front().is_object()) {
+        error = "the list of web graph releases is not a list of releases";
+        return false;
+    }
+    const auto it = doc.front().find("id");
+    if (it == doc.front().end() || !it->is_string()) {
+        error = "the newest web graph release has no id";
+        return false;
+    }
+    const std::string& text = it->get_ref<const std::string&>();
+    const bool plain = !text.empty() && text.size() <= 64 && text.front() != '.' &&
+                       std::all_of(text.begin(), text.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+                       });
+    if (!plain) {
+        error = "the newest web graph release's id \"" + QuoteReceived(text, 80) +
+                "\" is not a plain name";
+        return false;
+    }
+    id = text;
+    return true;
 }

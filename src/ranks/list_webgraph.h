@@ -69,3 +69,8 @@ bool UnreverseHost(std::string_view reversed, std::string& out);
 bool HostOfOrigin(std::string_view origin, std::string& out);
 // The column text of a CrUX bucket: 1000 -> "top 1k", 10000 -> "top 10k", 1000000 -> "top 1M".
 std::string CruxBucketText(int64_t bucket);
+
+// The newest release's id in the web graph's graphinfo.json (a list of releases, newest first,
+// each with an "id" such as "cc-main-2026-aug-sep-oct"); false with error set when the text is
+// not such a list or the id is not a plain name (letters, digits, '-', '_', '.').
+bool NewestWebGraphRelease(std::string_view json, std::string& id, std::string& error);

@@ -1,83 +1,140 @@
 #include "ranks/ranks_lookup.h"
 
+#include "common/csv.h"
 #include "ranks/domain_name.h"
+#include "ranks/list_webgraph.h"
 
+#include <algorithm>
+#include <map>
 #include <unordered_map>
+
+namespace {
+
+// The names a list is asked for, best first.
+std::vector<std::string> Candidates(const CSiteFigures& s, EList list) {
+    std::vector<std::string> names{s.typedHost};
+    const auto add = [&](std::string name) {
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    };
+    if (s.typedHost != s.host)
+        add(s.host);
+    else if (list == EList::Crux)
+        add("www." + s.host);
+    add(RegistrableDomain(s.typedHost));
+    return names;
+}
+
+bool IsSignedNumber(const std::string& s) {
+    size_t i = s.size() > 1 && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    if (i == s.size())
+        return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+std::string Number(const std::optional<int64_t>& v) {
+    return v ? std::to_string(*v) : std::string();
+}
+
+} // namespace
+
+const std::string& CSiteFigures::DomainOf(EList list) const {
+    return const_cast<CSiteFigures*>(this)->DomainOf(list);
+}
+
+std::string& CSiteFigures::DomainOf(EList list) {
+    switch (list) {
+    case EList::Tranco:
+        break;
+    case EList::Majestic:
+        return majesticDomain;
+    case EList::CommonCrawl:
+        return commonCrawlDomain;
+    case EList::Crux:
+        return cruxDomain;
+    }
+    return trancoDomain;
+}
 
 CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std::string>& sites) {
     CRows<CSiteFigures> out;
     out.resize(sites.size());
-    std::vector<std::string> hosts;
-    std::vector<size_t> hostOf(sites.size(), SIZE_MAX);
-    std::unordered_map<std::string, size_t> seen;
-    const auto want = [&](const std::string& name) {
-        const auto [it, fresh] = seen.emplace(name, hosts.size());
-        if (fresh)
-            hosts.push_back(name);
-        return it->second;
-    };
     for (size_t i = 0; i < sites.size(); ++i) {
         out[i].site = sites[i];
         CNormalizedSite n = NormalizeSite(sites[i]);
         out[i].host = std::move(n.host);
         out[i].error = std::move(n.error);
+        out[i].typedHost = std::move(n.typedHost);
+    }
+    // Rounds: every site's name as typed, then the next candidate of the lists still missing,
+    // each name asked once.
+    std::unordered_map<std::string, CDomainFigures> known;
+    std::vector<std::vector<std::vector<std::string>>> cands(sites.size());
+    for (size_t i = 0; i < sites.size(); ++i)
         if (!out[i].host.empty())
-            hostOf[i] = want(out[i].host);
-    }
-    const CRows<CDomainFigures> exact = store.Lookup(hosts);
-    out.error = exact.error;
-
-    // Second round: the registrable domains of hosts missing from a list.
-    std::vector<std::string> regOf(sites.size());
-    const size_t firstReg = hosts.size();
-    for (size_t i = 0; i < sites.size(); ++i) {
-        if (hostOf[i] == SIZE_MAX)
-            continue;
-        const CDomainFigures& f = exact[hostOf[i]];
-        if (f.trancoRank && f.majesticRank)
-            continue;
-        std::string reg = RegistrableDomain(out[i].host);
-        if (!reg.empty() && reg != out[i].host) {
-            want(reg);
-            regOf[i] = std::move(reg);
+            for (EList list : kAllLists)
+                cands[i].push_back(Candidates(out[i], list));
+    for (size_t round = 0; round < 3; ++round) {
+        std::vector<std::string> ask;
+        for (size_t i = 0; i < sites.size(); ++i) {
+            if (out[i].host.empty())
+                continue;
+            for (EList list : kAllLists) {
+                const auto& names = cands[i][static_cast<size_t>(list)];
+                if (round >= names.size())
+                    continue;
+                // Already answered by an earlier name?
+                bool found = false;
+                for (size_t r = 0; r < round && !found; ++r) {
+                    const CDomainFigures& f = known.at(names[r]);
+                    found = f.Found(list) || !f.Held(list);
+                }
+                if (!found && known.emplace(names[round], CDomainFigures{}).second)
+                    ask.push_back(names[round]);
+            }
         }
+        if (ask.empty())
+            break;
+        const CRows<CDomainFigures> got = store.Lookup(ask);
+        if (out.error.empty())
+            out.error = got.error;
+        for (size_t k = 0; k < ask.size(); ++k)
+            known[ask[k]] = got[k];
     }
-    CRows<CDomainFigures> fallback;
-    if (hosts.size() > firstReg)
-        fallback = store.Lookup(std::vector<std::string>(hosts.begin() + firstReg, hosts.end()));
-    if (out.error.empty())
-        out.error = fallback.error;
-    const auto figuresOf = [&](const std::string& name) -> const CDomainFigures& {
-        const size_t k = seen.at(name);
-        return k < firstReg ? exact[k] : fallback[k - firstReg];
-    };
-
     for (size_t i = 0; i < sites.size(); ++i) {
         CSiteFigures& r = out[i];
-        if (hostOf[i] == SIZE_MAX)
+        if (r.host.empty())
             continue;
-        const CDomainFigures& e = exact[hostOf[i]];
-        r.figures.trancoHasPrev = e.trancoHasPrev;
-        const CDomainFigures* reg = regOf[i].empty() ? nullptr : &figuresOf(regOf[i]);
-        if (e.trancoRank) {
-            r.trancoDomain = r.host;
-            r.figures.trancoRank = e.trancoRank;
-            r.figures.trancoPrevRank = e.trancoPrevRank;
-        } else if (reg && reg->trancoRank) {
-            r.trancoDomain = regOf[i];
-            r.figures.trancoRank = reg->trancoRank;
-            r.figures.trancoPrevRank = reg->trancoPrevRank;
-        }
-        if (e.majesticRank) {
-            r.majesticDomain = r.host;
-            r.figures.majesticRank = e.majesticRank;
-            r.figures.refSubnets = e.refSubnets;
-            r.figures.refIps = e.refIps;
-        } else if (reg && reg->majesticRank) {
-            r.majesticDomain = regOf[i];
-            r.figures.majesticRank = reg->majesticRank;
-            r.figures.refSubnets = reg->refSubnets;
-            r.figures.refIps = reg->refIps;
+        for (EList list : kAllLists) {
+            const auto& names = cands[i][static_cast<size_t>(list)];
+            const CDomainFigures* chosen = nullptr;
+            for (const std::string& name : names) {
+                const auto it = known.find(name);
+                if (it == known.end())
+                    break;
+                chosen = &it->second;
+                if (it->second.Found(list)) {
+                    r.DomainOf(list) = name;
+                    break;
+                }
+            }
+            if (!chosen)
+                continue;
+            if (r.DomainOf(list).empty()) {
+                // Not in the list: only whether it is held, and Tranco's previous list.
+                CDomainFigures none;
+                none.trancoHeld = chosen->trancoHeld;
+                none.majesticHeld = chosen->majesticHeld;
+                none.commonCrawlHeld = chosen->commonCrawlHeld;
+                none.cruxHeld = chosen->cruxHeld;
+                none.trancoHasPrev = chosen->trancoHasPrev;
+                r.figures.TakeList(list, none);
+            } else {
+                r.figures.TakeList(list, *chosen);
+            }
         }
     }
     return out;
@@ -86,18 +143,41 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
 std::string DomainText(const CSiteFigures& f) {
     if (f.host.empty())
         return "(" + f.error + ")";
-    const bool trancoReg = !f.trancoDomain.empty() && f.trancoDomain != f.host;
-    const bool majesticReg = !f.majesticDomain.empty() && f.majesticDomain != f.host;
-    const bool trancoExact = f.trancoDomain == f.host;
-    const bool majesticExact = f.majesticDomain == f.host;
-    if (!trancoReg && !majesticReg)
+    // A name other than the host's own spellings came by the registrable domain.
+    const auto registrable = [&](const std::string& name) {
+        return name != f.typedHost && name != f.host && name != "www." + f.host;
+    };
+    std::string primary;
+    for (EList list : kAllLists) {
+        const std::string& d = f.DomainOf(list);
+        if (!d.empty() && !registrable(d)) {
+            primary = d;
+            break;
+        }
+    }
+    bool mixed = false;
+    for (EList list : kAllLists) {
+        const std::string& d = f.DomainOf(list);
+        if (d.empty())
+            continue;
+        if (primary.empty())
+            primary = d;
+        mixed = mixed || d != primary;
+    }
+    if (primary.empty())
         return f.host;
-    if (!trancoExact && !majesticExact)
-        return (trancoReg ? f.trancoDomain : f.majesticDomain) + " (registrable domain)";
-    // One list holds the host, the other only its registrable domain.
-    const std::string& reg = trancoReg ? f.trancoDomain : f.majesticDomain;
-    return f.host + "; " + ListTitle(trancoReg ? EList::Tranco : EList::Majestic) + ": " + reg +
-           " (registrable domain)";
+    const auto mark = [&](const std::string& name) {
+        return registrable(name) ? name + " (registrable domain)" : name;
+    };
+    if (!mixed)
+        return mark(primary);
+    std::string text = primary;
+    for (EList list : kAllLists) {
+        const std::string& d = f.DomainOf(list);
+        if (!d.empty() && d != primary)
+            text += "; " + std::string(ListTitle(list)) + ": " + mark(d);
+    }
+    return text;
 }
 
 int64_t ChangeValue(const CDomainFigures& f) {
@@ -117,4 +197,220 @@ std::string ChangeText(const CDomainFigures& f) {
     if (d < 0)
         return "\u25BC " + std::to_string(-d);
     return "=";
+}
+
+bool ColumnList(ERanksColumn column, EList& list) {
+    switch (column) {
+    case ERanksColumn::TrancoRank:
+    case ERanksColumn::Change:
+        list = EList::Tranco;
+        return true;
+    case ERanksColumn::MajesticRank:
+    case ERanksColumn::RefSubnets:
+    case ERanksColumn::RefIps:
+        list = EList::Majestic;
+        return true;
+    case ERanksColumn::HarmonicPos:
+    case ERanksColumn::PageRankPos:
+    case ERanksColumn::Hosts:
+        list = EList::CommonCrawl;
+        return true;
+    case ERanksColumn::Crux:
+        list = EList::Crux;
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string ColumnTitle(ERanksColumn column) {
+    switch (column) {
+    case ERanksColumn::Site:
+        return "Site";
+    case ERanksColumn::Domain:
+        return "Domain";
+    case ERanksColumn::TrancoRank:
+        return "Tranco rank";
+    case ERanksColumn::Change:
+        return "Change";
+    case ERanksColumn::MajesticRank:
+        return "Majestic rank";
+    case ERanksColumn::RefSubnets:
+        return "Referring subnets";
+    case ERanksColumn::RefIps:
+        return "Referring IPs";
+    case ERanksColumn::HarmonicPos:
+        return "Common Crawl harmonic centrality";
+    case ERanksColumn::PageRankPos:
+        return "Common Crawl PageRank";
+    case ERanksColumn::Hosts:
+        return "Hosts";
+    case ERanksColumn::Crux:
+        return "CrUX";
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// The figure of a column as a number; nullopt when the list does not hold the site.
+std::optional<int64_t> ColumnNumber(const CDomainFigures& f, ERanksColumn column) {
+    switch (column) {
+    case ERanksColumn::TrancoRank:
+        return f.trancoRank;
+    case ERanksColumn::MajesticRank:
+        return f.majesticRank;
+    case ERanksColumn::RefSubnets:
+        return f.majesticRank ? std::optional<int64_t>(f.refSubnets) : std::nullopt;
+    case ERanksColumn::RefIps:
+        return f.majesticRank ? std::optional<int64_t>(f.refIps) : std::nullopt;
+    case ERanksColumn::HarmonicPos:
+        return f.harmonicPos;
+    case ERanksColumn::PageRankPos:
+        return f.harmonicPos ? std::optional<int64_t>(f.pageRankPos) : std::nullopt;
+    case ERanksColumn::Hosts:
+        return f.harmonicPos ? std::optional<int64_t>(f.hosts) : std::nullopt;
+    case ERanksColumn::Crux:
+        return f.cruxBucket;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::string FigureText(const CSiteFigures& f, ERanksColumn column) {
+    if (column == ERanksColumn::Site)
+        return f.site;
+    if (column == ERanksColumn::Domain)
+        return DomainText(f);
+    EList list;
+    if (!ColumnList(column, list) || f.host.empty())
+        return {};
+    if (column == ERanksColumn::Change)
+        return ChangeText(f.figures);
+    if (!f.figures.Held(list))
+        return kNoList;
+    const std::optional<int64_t> v = ColumnNumber(f.figures, column);
+    if (!v)
+        return kNotInList;
+    return column == ERanksColumn::Crux ? CruxBucketText(*v) : std::to_string(*v);
+}
+
+std::string CsvFigure(const CSiteFigures& f, ERanksColumn column) {
+    if (column == ERanksColumn::Site)
+        return f.site;
+    if (column == ERanksColumn::Domain)
+        return DomainText(f);
+    if (f.host.empty())
+        return {};
+    if (column == ERanksColumn::Change) {
+        const CDomainFigures& d = f.figures;
+        if (!d.trancoRank || !d.trancoHasPrev)
+            return {};
+        if (!d.trancoPrevRank)
+            return "new";
+        const int64_t change = ChangeValue(d);
+        return change > 0 ? "+" + std::to_string(change) : std::to_string(change);
+    }
+    return Number(ColumnNumber(f.figures, column));
+}
+
+std::string RanksCsv(const std::vector<CSiteFigures>& rows) {
+    std::string out;
+    const auto record = [&](const std::vector<std::string>& cells, bool figures) {
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (c)
+                out += ',';
+            // A figure is a number, never a formula, whatever its sign.
+            out += figures && c >= 2 && IsSignedNumber(cells[c]) ? cells[c] : CsvCell(cells[c]);
+        }
+        out += "\r\n";
+    };
+    std::vector<std::string> cells;
+    for (int c = 0; c < kRanksColumns; ++c)
+        cells.push_back(ColumnTitle(static_cast<ERanksColumn>(c)));
+    record(cells, false);
+    for (const CSiteFigures& f : rows) {
+        cells.clear();
+        for (int c = 0; c < kRanksColumns; ++c)
+            cells.push_back(CsvFigure(f, static_cast<ERanksColumn>(c)));
+        record(cells, true);
+    }
+    return out;
+}
+
+CRows<CHistorySeries> SiteHistory(const CRanksStore& store, const std::string& site) {
+    CRows<CHistorySeries> out;
+    const CNormalizedSite n = NormalizeSite(site);
+    if (n.host.empty()) {
+        out.error = n.error;
+        return out;
+    }
+    CRows<CHistoryPoint> points = store.History(n.host);
+    out.error = points.error;
+    for (CHistoryPoint& p : points) {
+        if (out.empty() || out.back().list != p.list) {
+            CHistorySeries& s = out.emplace_back();
+            s.list = p.list;
+            s.label = n.host + ", " + ListTitle(p.list);
+        }
+        out.back().points.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<CHistoryPoint> HistoryPoints(const CRanksStore& store,
+                                         const std::vector<CSiteFigures>& sites) {
+    std::vector<CHistoryPoint> points;
+    for (EList list : kAllLists) {
+        const CRows<CSnapshotInfo> held = store.Snapshots(list);
+        if (held.empty())
+            continue;
+        for (const CSiteFigures& s : sites) {
+            if (s.host.empty())
+                continue;
+            CHistoryPoint p;
+            p.site = s.host;
+            p.list = list;
+            p.date = held.front().date;
+            p.domain = s.DomainOf(list);
+            const CDomainFigures& f = s.figures;
+            switch (list) {
+            case EList::Tranco:
+                p.rank = f.trancoRank;
+                break;
+            case EList::Majestic:
+                p.rank = f.majesticRank;
+                p.second = ColumnNumber(f, ERanksColumn::RefSubnets);
+                p.third = ColumnNumber(f, ERanksColumn::RefIps);
+                break;
+            case EList::CommonCrawl:
+                p.rank = f.harmonicPos;
+                p.second = ColumnNumber(f, ERanksColumn::PageRankPos);
+                p.third = ColumnNumber(f, ERanksColumn::Hosts);
+                break;
+            case EList::Crux:
+                p.rank = f.cruxBucket;
+                break;
+            }
+            points.push_back(std::move(p));
+        }
+    }
+    return points;
+}
+
+std::string HistoryCsv(const std::vector<std::pair<std::string, CRows<CHistorySeries>>>& sites) {
+    std::string out = "Site,List,List date,Domain,Rank,Second figure,Third figure\r\n";
+    for (const auto& [site, series] : sites) {
+        for (const CHistorySeries& s : series) {
+            for (const CHistoryPoint& p : s.points) {
+                out += CsvCell(site) + "," + ListTitle(p.list) + "," + p.date + "," +
+                       CsvCell(p.domain) + "," + Number(p.rank) + "," + Number(p.second) + "," +
+                       Number(p.third) + "\r\n";
+            }
+        }
+    }
+    return out;
 }

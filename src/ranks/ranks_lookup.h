@@ -1,6 +1,8 @@
 #pragma once
-// The figures of the sites a user typed: each site normalised, looked up in every list held,
-// and where the exact host is not in a list, its registrable domain instead. Plain C++.
+// The figures of the sites a user typed: each site normalised and looked up in every list held,
+// first as typed, then with its leading "www." dropped (or, in CrUX, which holds hosts, with one
+// added), then by its registrable domain. The cells of the tab, its CSV and the command line's,
+// and a site's history for the chart. Plain C++.
 #include "ranks/ranks_store.h"
 
 #include <string>
@@ -14,7 +16,13 @@ struct CSiteFigures {
     // the list does not hold either.
     std::string trancoDomain;
     std::string majesticDomain;
+    std::string commonCrawlDomain;
+    std::string cruxDomain;
+    std::string typedHost; // the host as typed, "www." kept
     CDomainFigures figures;
+
+    const std::string& DomainOf(EList list) const;
+    std::string& DomainOf(EList list);
 };
 
 // error is set when a list held cannot be read: the figures missing then are unknown, not
@@ -23,6 +31,7 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
 
 // Cell texts of the result list.
 inline constexpr const char* kNotInList = "not in list";
+inline constexpr const char* kNoList = "no list";
 // The name the figures are for, marked when it is the registrable domain.
 std::string DomainText(const CSiteFigures& f);
 // "▲ 12" (the rank rose by 12), "▼ 3", "=" (unchanged), "new" (not in the previous list);
@@ -30,3 +39,48 @@ std::string DomainText(const CSiteFigures& f);
 std::string ChangeText(const CDomainFigures& f);
 // Signed change for sorting: positive when the rank rose; 0 when there is none.
 int64_t ChangeValue(const CDomainFigures& f);
+
+// The tab's columns, as the CSV export and "lexoria --ranks" write them.
+enum class ERanksColumn {
+    Site,
+    Domain,
+    TrancoRank,
+    Change,
+    MajesticRank,
+    RefSubnets,
+    RefIps,
+    HarmonicPos,
+    PageRankPos,
+    Hosts,
+    Crux,
+    Count
+};
+inline constexpr int kRanksColumns = static_cast<int>(ERanksColumn::Count);
+// The list a column's figure comes from; false for the site and domain columns.
+bool ColumnList(ERanksColumn column, EList& list);
+std::string ColumnTitle(ERanksColumn column);
+// The cell as the tab shows it: "no list" when the list is not held, "not in list", the
+// figure ("top 10k" for CrUX), the change as ChangeText.
+std::string FigureText(const CSiteFigures& f, ERanksColumn column);
+// The cell as the CSV has it: plain numbers, the change signed ("+3" rose three places, "-2",
+// "0", "new"), and empty where there is no figure.
+std::string CsvFigure(const CSiteFigures& f, ERanksColumn column);
+// The whole export: a header record, then one record per site (RFC 4180, CRLF ends); figures
+// go in as they are, other texts through the formula guard.
+std::string RanksCsv(const std::vector<CSiteFigures>& rows);
+
+// A site's history, one series per list, for the chart and "--history".
+struct CHistorySeries {
+    std::string label; // "example.com, Tranco"
+    EList list = EList::Tranco;
+    std::vector<CHistoryPoint> points; // oldest first
+};
+// The history of the site as typed (normalised as a lookup does); error set when it cannot be
+// read.
+CRows<CHistorySeries> SiteHistory(const CRanksStore& store, const std::string& site);
+// The history points of the sites' current figures, each dated by its list's own date (the
+// newest snapshot of that list); lists not held give none.
+std::vector<CHistoryPoint> HistoryPoints(const CRanksStore& store,
+                                         const std::vector<CSiteFigures>& sites);
+// The CSV of "--history": site, list, list date, domain and the list's figures.
+std::string HistoryCsv(const std::vector<std::pair<std::string, CRows<CHistorySeries>>>& sites);

@@ -1,9 +1,12 @@
 #include "ranks/ranks_store.h"
 
+#include "ranks/list_webgraph.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -11,7 +14,7 @@ namespace {
 constexpr size_t kReadPiece = size_t(1) << 20;
 // The page cache of an import: big enough to sort a million names for the index in memory.
 constexpr int kImportCacheKiB = 64 * 1024;
-constexpr int kBatch = 64;
+constexpr size_t kBatch = 64;
 
 const CSchema& RanksSchema() {
     static const CSchema schema{{R"(
@@ -25,11 +28,77 @@ CREATE TABLE snapshots(
   source_bytes INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX snapshots_list ON snapshots(list, id);
+)",
+                                 R"(
+ALTER TABLE snapshots ADD COLUMN skipped INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE history(
+  site TEXT NOT NULL,
+  list TEXT NOT NULL,
+  list_date TEXT NOT NULL,
+  domain TEXT NOT NULL,
+  rank INTEGER,
+  second INTEGER,
+  third INTEGER,
+  PRIMARY KEY(site, list, list_date)
+) WITHOUT ROWID;
 )"},
-                                {"snapshots"}};
+                                {"snapshots", "history"}};
     return schema;
 }
-static_assert(kRanksSchemaVersion == 1, "one more step in RanksSchema() for each version");
+static_assert(kRanksSchemaVersion == 2, "one more step in RanksSchema() for each version");
+
+// How each list's rows are kept, looked up and told.
+struct CListTable {
+    const char* create; // the columns, after "CREATE TABLE <name>"
+    int cols;           // values per row
+    const char* insert; // after "INSERT INTO <name>": what the VALUES are followed by
+    const char* index;  // the index built after the load, or nullptr
+    const char* lookup; // the columns read, then the rest after "FROM <name>"
+    const char* where;
+};
+
+const CListTable& TableKind(EList list) {
+    static const CListTable tranco{
+        "(rank INTEGER NOT NULL, domain TEXT NOT NULL)", 2, "", "(domain)", "rank",
+        " WHERE domain = ?1 ORDER BY rank LIMIT 1"};
+    static const CListTable majestic{
+        "(rank INTEGER NOT NULL, domain TEXT NOT NULL, ref_subnets INTEGER NOT NULL, ref_ips "
+        "INTEGER NOT NULL)",
+        4,
+        "",
+        "(domain)",
+        "rank, ref_subnets, ref_ips",
+        " WHERE domain = ?1 ORDER BY rank LIMIT 1"};
+    // Rows arrive by harmonic centrality position: as the key they are appends, and the names'
+    // index is sorted once after the load (a table keyed by name would be written at random).
+    static const CListTable commonCrawl{
+        "(harmonic_pos INTEGER PRIMARY KEY, pr_pos INTEGER NOT NULL, n_hosts INTEGER NOT NULL, "
+        "domain TEXT NOT NULL)",
+        4,
+        "",
+        "(domain)",
+        "harmonic_pos, pr_pos, n_hosts",
+        " WHERE domain = ?1 ORDER BY harmonic_pos LIMIT 1"};
+    // Keyed by host (one row each: an http and an https origin keep the better bucket).
+    static const CListTable crux{"(host TEXT PRIMARY KEY, bucket INTEGER NOT NULL) WITHOUT ROWID",
+                                 2,
+                                 " ON CONFLICT(host) DO UPDATE SET bucket = min(bucket, "
+                                 "excluded.bucket)",
+                                 nullptr,
+                                 "bucket",
+                                 " WHERE host = ?1"};
+    switch (list) {
+    case EList::Tranco:
+        break;
+    case EList::Majestic:
+        return majestic;
+    case EList::CommonCrawl:
+        return commonCrawl;
+    case EList::Crux:
+        return crux;
+    }
+    return tranco;
+}
 
 std::string TableOf(EList list, int64_t id) {
     return std::string(ListKey(list)) + "_" + std::to_string(id);
@@ -118,7 +187,8 @@ std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::str
 CRows<CSnapshotInfo> CRanksStore::Snapshots(EList list) const {
     CRows<CSnapshotInfo> out;
     CStatement st = m_db.Prepare("SELECT id, list_date, list_id, imported_at, row_count, "
-                                 "source_bytes FROM snapshots WHERE list = ?1 ORDER BY id DESC");
+                                 "source_bytes, skipped FROM snapshots WHERE list = ?1 "
+                                 "ORDER BY id DESC");
     st.BindView(1, ListKey(list));
     while (st.Next()) {
         CSnapshotInfo s;
@@ -136,6 +206,7 @@ CRows<CSnapshotInfo> CRanksStore::Snapshots(EList list) const {
         s.importedAt = std::move(*at);
         s.rows = st.Int(4);
         s.sourceBytes = st.Int(5);
+        s.skipped = st.Int(6);
         out.push_back(std::move(s));
     }
     if (st.Error())
@@ -145,141 +216,309 @@ CRows<CSnapshotInfo> CRanksStore::Snapshots(EList list) const {
     return out;
 }
 
-CImportResult CRanksStore::Import(EList list, const CSnapshotMeta& meta, const CByteSource& source,
-                                  int keep, const std::atomic<bool>* stop,
-                                  const std::function<void(int64_t)>& onRows) {
-    CImportResult result;
-    if (ReadOnly()) {
-        result.error = "the data folder cannot be written, so the lists held stay as they are";
-        return result;
+bool CDomainFigures::Held(EList list) const {
+    switch (list) {
+    case EList::Tranco:
+        return trancoHeld;
+    case EList::Majestic:
+        return majesticHeld;
+    case EList::CommonCrawl:
+        return commonCrawlHeld;
+    case EList::Crux:
+        return cruxHeld;
     }
-    keep = std::max(keep, 1);
-    // Room to build the index in memory, with a helper thread for its sort.
-    m_db.Exec("PRAGMA cache_size=-" + std::to_string(kImportCacheKiB) + "; PRAGMA threads=2");
-    sqlite3_progress_handler(m_db.Handle(), 1000, &StopHandler,
-                             const_cast<void*>(static_cast<const void*>(stop)));
-    struct CHandlerOff {
-        sqlite3* db;
-        ~CHandlerOff() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
-    } handlerOff{m_db.Handle()};
+    return false;
+}
 
-    // Any failure rolls the whole import back (the transaction ends unless committed).
-    CTransaction tx(m_db, CTransaction::Write);
-    auto fail = [&](std::string why) {
-        result.stopped = stop && stop->load();
-        result.error = result.stopped ? "cancelled" : std::move(why);
+bool CDomainFigures::Found(EList list) const {
+    switch (list) {
+    case EList::Tranco:
+        return trancoRank.has_value();
+    case EList::Majestic:
+        return majesticRank.has_value();
+    case EList::CommonCrawl:
+        return harmonicPos.has_value();
+    case EList::Crux:
+        return cruxBucket.has_value();
+    }
+    return false;
+}
+
+void CDomainFigures::TakeList(EList list, const CDomainFigures& from) {
+    switch (list) {
+    case EList::Tranco:
+        trancoRank = from.trancoRank;
+        trancoPrevRank = from.trancoPrevRank;
+        trancoHasPrev = from.trancoHasPrev;
+        trancoHeld = from.trancoHeld;
+        break;
+    case EList::Majestic:
+        majesticRank = from.majesticRank;
+        refSubnets = from.refSubnets;
+        refIps = from.refIps;
+        majesticHeld = from.majesticHeld;
+        break;
+    case EList::CommonCrawl:
+        harmonicPos = from.harmonicPos;
+        pageRankPos = from.pageRankPos;
+        hosts = from.hosts;
+        commonCrawlHeld = from.commonCrawlHeld;
+        break;
+    case EList::Crux:
+        cruxBucket = from.cruxBucket;
+        cruxHeld = from.cruxHeld;
+        break;
+    }
+}
+
+struct CSnapshotWriter::CImpl {
+    struct CPending {
+        int64_t a = 0, b = 0, c = 0;
+        std::string name;
+    };
+
+    CImpl(CRanksStore& s, EList l, const CSnapshotMeta& m, int k, const std::atomic<bool>* st)
+        : store(s), list(l), meta(m), keep(std::max(k, 1)), stop(st), kind(TableKind(l)),
+          pending(kBatch) {}
+
+    bool Fail(std::string why) {
+        if (!failed) {
+            failed = true;
+            error = stop && stop->load() ? std::string("cancelled") : std::move(why);
+        }
+        return false;
+    }
+    void Take(int64_t a, int64_t b, int64_t c, std::string_view name) {
+        if (failed)
+            return;
+        CPending& p = pending[count++];
+        p.a = a;
+        p.b = b;
+        p.c = c;
+        p.name.assign(name);
+        if (count == pending.size())
+            Flush(*batch, 0, count);
+    }
+    void Flush(CStatement& st, size_t from, size_t n) {
+        int i = 1;
+        for (size_t r = from; r < from + n; ++r) {
+            const CPending& p = pending[r];
+            switch (list) {
+            case EList::Tranco:
+                st.Bind(i, p.a).BindView(i + 1, p.name);
+                break;
+            case EList::Majestic:
+                st.Bind(i, p.a).BindView(i + 1, p.name).Bind(i + 2, p.b).Bind(i + 3, p.c);
+                break;
+            case EList::CommonCrawl:
+                st.Bind(i, p.a).Bind(i + 1, p.b).Bind(i + 2, p.c).BindView(i + 3, p.name);
+                break;
+            case EList::Crux:
+                st.BindView(i, p.name).Bind(i + 1, p.a);
+                break;
+            }
+            i += kind.cols;
+        }
+        if (!st.Run())
+            Fail(Explain(st.Error()));
+        if (&st == &*batch)
+            count = 0;
+    }
+    int64_t Rows() const { return csv ? csv->Rows() : today ? today->Rows() : 0; }
+    int64_t Skipped() const { return csv ? csv->Skipped() : today ? today->Skipped() : 0; }
+
+    CRanksStore& store;
+    EList list;
+    CSnapshotMeta meta;
+    int keep;
+    const std::atomic<bool>* stop;
+    const CListTable& kind;
+    std::optional<CTransaction> tx;
+    std::optional<CStatement> batch, single;
+    std::vector<CPending> pending;
+    size_t count = 0;
+    std::unique_ptr<CListReader> csv;
+    std::unique_ptr<CTodayListReader> today;
+    int64_t id = 0;
+    std::string table;
+    std::string error;
+    bool failed = false;
+    bool finished = false;
+};
+
+CSnapshotWriter::CSnapshotWriter(CRanksStore& store, EList list, const CSnapshotMeta& meta,
+                                 int keep, const std::atomic<bool>* stop)
+    : m_impl(std::make_unique<CImpl>(store, list, meta, keep, stop)) {
+    CImpl& w = *m_impl;
+    CDatabase& db = store.m_db;
+    if (store.ReadOnly()) {
+        w.Fail("the data folder cannot be written, so the lists held stay as they are");
+        return;
+    }
+    // Room to build the index in memory, with a helper thread for its sort.
+    db.Exec("PRAGMA cache_size=-" + std::to_string(kImportCacheKiB) + "; PRAGMA threads=2");
+    sqlite3_progress_handler(db.Handle(), 1000, &StopHandler,
+                             const_cast<void*>(static_cast<const void*>(stop)));
+    w.tx.emplace(db, CTransaction::Write);
+    if (!*w.tx) {
+        w.Fail(Explain(w.tx->Error()));
+        return;
+    }
+    CStatement add = db.Prepare("INSERT INTO snapshots(list, list_date, list_id, imported_at, "
+                                "row_count, source_bytes) VALUES (?1, ?2, ?3, "
+                                "strftime('%Y-%m-%d %H:%M:%S','now'), 0, ?4)");
+    add.BindView(1, ListKey(list)).Bind(2, meta.date).Bind(3, meta.listId);
+    if (!add.Bind(4, meta.sourceBytes).Run()) {
+        w.Fail(Explain(add.Error()));
+        return;
+    }
+    w.id = db.LastInsertId();
+    w.table = TableOf(list, w.id);
+    if (CStorageError e = db.Exec("CREATE TABLE " + w.table + w.kind.create)) {
+        w.Fail(Explain(e));
+        return;
+    }
+    // Rows go in batches of kBatch per statement: a fraction of the per-row overhead.
+    const auto insertSql = [&](size_t rows) {
+        std::string one = "(?";
+        for (int c = 1; c < w.kind.cols; ++c)
+            one += ",?";
+        one += ")";
+        std::string sql = "INSERT INTO " + w.table + " VALUES ";
+        for (size_t r = 0; r < rows; ++r)
+            sql += (r ? "," : "") + one;
+        return sql + w.kind.insert;
+    };
+    w.batch.emplace(db.Prepare(insertSql(kBatch)));
+    w.single.emplace(db.Prepare(insertSql(1)));
+    if (!*w.batch || !*w.single) {
+        w.Fail(Explain(!*w.batch ? w.batch->Error() : w.single->Error()));
+        return;
+    }
+    CImpl* impl = m_impl.get();
+    switch (list) {
+    case EList::Tranco:
+    case EList::Majestic:
+        w.csv = std::make_unique<CListReader>(list, [impl](const CListRow& r) {
+            impl->Take(r.rank, r.refSubnets, r.refIps, r.domain);
+        });
+        break;
+    case EList::CommonCrawl:
+        w.today = std::make_unique<CTodayListReader>(
+            CTodayListReader::EKind::CommonCrawl,
+            [impl](const CWebGraphRow& r) {
+                impl->Take(r.harmonicPos, r.pageRankPos, r.hosts, r.domain);
+            },
+            nullptr);
+        break;
+    case EList::Crux:
+        w.today = std::make_unique<CTodayListReader>(
+            CTodayListReader::EKind::Crux, nullptr,
+            [impl](const CCruxRow& r) { impl->Take(r.bucket, 0, 0, r.host); });
+        break;
+    }
+}
+
+CSnapshotWriter::~CSnapshotWriter() {
+    // Statements go before the transaction's rollback.
+    m_impl->batch.reset();
+    m_impl->single.reset();
+    m_impl->tx.reset();
+    sqlite3_progress_handler(m_impl->store.m_db.Handle(), 0, nullptr, nullptr);
+}
+
+bool CSnapshotWriter::Feed(std::string_view bytes) {
+    CImpl& w = *m_impl;
+    if (w.failed || w.finished)
+        return false;
+    if (w.stop && w.stop->load())
+        return w.Fail("cancelled");
+    if (w.csv)
+        w.csv->Feed(bytes);
+    else
+        w.today->Feed(bytes);
+    return !w.failed;
+}
+
+int64_t CSnapshotWriter::Rows() const {
+    return m_impl->Rows();
+}
+
+const std::string& CSnapshotWriter::Error() const {
+    return m_impl->error;
+}
+
+CImportResult CSnapshotWriter::Finish() {
+    CImpl& w = *m_impl;
+    CDatabase& db = w.store.m_db;
+    CImportResult result;
+    const auto fail = [&](std::string why) {
+        w.Fail(std::move(why));
+        result.stopped = w.stop && w.stop->load();
+        result.error = w.error;
         return result;
     };
-    if (!tx)
-        return fail(Explain(tx.Error()));
+    if (w.failed || w.finished)
+        return fail(w.error);
+    w.finished = true;
+    if (w.csv)
+        w.csv->Finish();
+    else
+        w.today->Finish();
+    for (size_t r = 0; r < w.count && !w.failed; ++r)
+        w.Flush(*w.single, r, 1);
+    w.count = 0;
+    if (w.failed)
+        return fail(w.error);
+    const std::string verdict =
+        w.csv ? w.csv->Verdict(kMinListRows) : w.today->Verdict(kMinListRows);
+    if (!verdict.empty())
+        return fail("the list is damaged: " + verdict);
+    const int64_t rows = w.Rows();
+    result.snapshot.rows = rows;
 
-    CStatement add = m_db.Prepare("INSERT INTO snapshots(list, list_date, list_id, imported_at, "
-                                  "row_count, source_bytes) VALUES (?1, ?2, ?3, "
-                                  "strftime('%Y-%m-%d %H:%M:%S','now'), 0, ?4)");
-    add.BindView(1, ListKey(list)).Bind(2, meta.date).Bind(3, meta.listId);
-    if (!add.Bind(4, meta.sourceBytes).Run())
-        return fail(Explain(add.Error()));
-    const int64_t id = m_db.LastInsertId();
-    const std::string table = TableOf(list, id);
-    if (!Exec(list == EList::Tranco
-                  ? "CREATE TABLE " + table + "(rank INTEGER NOT NULL, domain TEXT NOT NULL)"
-                  : "CREATE TABLE " + table +
-                        "(rank INTEGER NOT NULL, domain TEXT NOT NULL, ref_subnets INTEGER NOT "
-                        "NULL, ref_ips INTEGER NOT NULL)"))
-        return fail(m_strError);
-
+    // A list far shorter than the one held is one cut short somewhere on its way.
     {
-        // Rows go in batches of kBatch per statement: a fraction of the per-row overhead.
-        const int cols = list == EList::Tranco ? 2 : 4;
-        const auto insertSql = [&](int rows) {
-            std::string sql = "INSERT INTO " + table + " VALUES ";
-            for (int r = 0; r < rows; ++r)
-                sql += (r ? ",(" : "(") + std::string(cols == 2 ? "?,?" : "?,?,?,?") + ")";
-            return sql;
-        };
-        CStatement batch = m_db.Prepare(insertSql(kBatch));
-        CStatement single = m_db.Prepare(insertSql(1));
-        if (!batch || !single)
-            return fail(Explain(!batch ? batch.Error() : single.Error()));
-        std::string insertError;
-        std::vector<CListRow> pending;
-        std::vector<std::string> names(kBatch);
-        pending.reserve(kBatch);
-        const auto flush = [&](CStatement& st, size_t from, size_t count) {
-            int p = 1;
-            for (size_t r = from; r < from + count; ++r) {
-                const CListRow& row = pending[r];
-                st.Bind(p++, row.rank);
-                st.BindView(p++, row.domain);
-                if (cols == 4) {
-                    st.Bind(p++, row.refSubnets);
-                    st.Bind(p++, row.refIps);
-                }
-            }
-            if (!st.Run() && insertError.empty())
-                insertError = Explain(st.Error());
-        };
-        CListReader reader(list, [&](const CListRow& row) {
-            // The reader's view lasts for this call only: keep the name.
-            std::string& name = names[pending.size()];
-            name.assign(row.domain);
-            CListRow kept = row;
-            kept.domain = name;
-            pending.push_back(kept);
-            if (pending.size() == static_cast<size_t>(kBatch)) {
-                flush(batch, 0, pending.size());
-                pending.clear();
-            }
-        });
-        std::string buf(kReadPiece, '\0');
-        while (true) {
-            if (stop && stop->load())
-                return fail("cancelled");
-            std::string readError;
-            const int64_t got = source(buf.data(), buf.size(), readError);
-            if (got < 0)
-                return fail(readError.empty() ? std::string("the list cannot be read") : readError);
-            if (got == 0)
-                break;
-            reader.Feed(std::string_view(buf.data(), static_cast<size_t>(got)));
-            if (!insertError.empty())
-                return fail(insertError);
-            if (onRows)
-                onRows(reader.Rows());
+        CRows<CSnapshotInfo> held = w.store.Snapshots(w.list);
+        if (!held.error.empty())
+            return fail(held.error);
+        for (const CSnapshotInfo& h : held) {
+            if (h.id == w.id)
+                continue;
+            const int64_t full = std::max<int64_t>(w.meta.fullListRows, 1);
+            if (rows * 2 < h.rows || (h.rows >= full && rows * 10 < full * 9))
+                return fail("the new list has only " + std::to_string(rows) +
+                            " rows, far fewer than the " + std::to_string(h.rows) +
+                            " of the list held");
+            break;
         }
-        reader.Finish();
-        for (size_t r = 0; r < pending.size(); ++r)
-            flush(single, r, 1);
-        pending.clear();
-        if (!insertError.empty())
-            return fail(insertError);
-        const std::string verdict = reader.Verdict(kMinListRows);
-        if (!verdict.empty())
-            return fail("the list is damaged: " + verdict);
-        result.snapshot.rows = reader.Rows();
     }
 
-    if (!Exec("CREATE INDEX " + table + "_domain ON " + table + "(domain)"))
-        return fail(m_strError);
-    CStatement count = m_db.Prepare("UPDATE snapshots SET row_count = ?1 WHERE id = ?2");
-    if (!count.Bind(1, result.snapshot.rows).Bind(2, id).Run())
+    if (w.kind.index) {
+        if (CStorageError e =
+                db.Exec("CREATE INDEX " + w.table + "_domain ON " + w.table + w.kind.index))
+            return fail(Explain(e));
+    }
+    CStatement count =
+        db.Prepare("UPDATE snapshots SET row_count = ?1, skipped = ?2 WHERE id = ?3");
+    if (!count.Bind(1, rows).Bind(2, w.Skipped()).Bind(3, w.id).Run())
         return fail(Explain(count.Error()));
 
     // A list fetched again the same day replaces its copy, so the change column keeps
     // comparing with the list before; beyond that the oldest go.
     std::vector<int64_t> drop;
     {
-        CStatement st = m_db.Prepare("SELECT id, list_date, list_id FROM snapshots "
-                                     "WHERE list = ?1 AND id <> ?2 ORDER BY id DESC");
-        st.BindView(1, ListKey(list)).Bind(2, id);
+        CStatement st = db.Prepare("SELECT id, list_date, list_id FROM snapshots "
+                                   "WHERE list = ?1 AND id <> ?2 ORDER BY id DESC");
+        st.BindView(1, ListKey(w.list)).Bind(2, w.id);
         int kept = 1;
         while (st.Next()) {
             const int64_t other = st.Int(0);
             const std::optional<std::string> date = st.Text(1), listId = st.Text(2);
             if (!date || !listId)
-                return fail(Damaged("the " + std::string(ListTitle(list)) + " list " +
+                return fail(Damaged("the " + std::string(ListTitle(w.list)) + " list " +
                                     std::to_string(other) + " has no date or id"));
-            if ((*date == meta.date && *listId == meta.listId) || kept >= keep)
+            if ((*date == w.meta.date && *listId == w.meta.listId) || kept >= w.keep)
                 drop.push_back(other);
             else
                 ++kept;
@@ -288,21 +527,61 @@ CImportResult CRanksStore::Import(EList list, const CSnapshotMeta& meta, const C
             return fail(Explain(st.Error()));
     }
     for (int64_t other : drop) {
-        if (!Exec("DROP TABLE IF EXISTS " + TableOf(list, other) +
-                  "; DELETE FROM snapshots WHERE id = " + std::to_string(other)))
-            return fail(m_strError);
+        if (CStorageError e =
+                db.Exec("DROP TABLE IF EXISTS " + TableOf(w.list, other) +
+                        "; DELETE FROM snapshots WHERE id = " + std::to_string(other)))
+            return fail(Explain(e));
     }
-    if (CStorageError e = tx.Commit())
+    w.batch.reset();
+    w.single.reset();
+    if (CStorageError e = w.tx->Commit())
         return fail(Explain(e));
 
     result.ok = true;
-    for (CSnapshotInfo& s : Snapshots(list)) {
-        if (s.id == id) {
+    for (CSnapshotInfo& s : w.store.Snapshots(w.list)) {
+        if (s.id == w.id) {
             result.snapshot = std::move(s);
             break;
         }
     }
     return result;
+}
+
+CImportResult CRanksStore::Import(EList list, const CSnapshotMeta& meta, const CByteSource& source,
+                                  int keep, const std::atomic<bool>* stop,
+                                  const std::function<void(int64_t)>& onRows) {
+    CSnapshotWriter writer(*this, list, meta, keep, stop);
+    CImportResult failed;
+    const auto fail = [&](const std::string& why) {
+        failed.stopped = stop && stop->load();
+        failed.error = failed.stopped ? std::string("cancelled") : why;
+        return failed;
+    };
+    if (!writer.Error().empty())
+        return fail(writer.Error());
+    std::string buf(kReadPiece, '\0');
+    while (true) {
+        if (stop && stop->load())
+            return fail("cancelled");
+        std::string readError;
+        const int64_t got = source(buf.data(), buf.size(), readError);
+        if (got < 0)
+            return fail(readError.empty() ? std::string("the list cannot be read") : readError);
+        if (got == 0)
+            break;
+        if (!writer.Feed(std::string_view(buf.data(), static_cast<size_t>(got))))
+            return fail(writer.Error());
+        if (onRows)
+            onRows(writer.Rows());
+    }
+    return writer.Finish();
+}
+
+bool CRanksStore::HoldsAny() const {
+    for (EList list : kAllLists)
+        if (!Snapshots(list).empty())
+            return true;
+    return false;
 }
 
 CRows<CDomainFigures> CRanksStore::Lookup(const std::vector<std::string>& domains) const {
@@ -311,44 +590,125 @@ CRows<CDomainFigures> CRanksStore::Lookup(const std::vector<std::string>& domain
     // One read transaction: every figure from the same state of the database, even while an
     // import commits.
     const CTransaction read(m_db, CTransaction::Read);
-    const CRows<CSnapshotInfo> tranco = Snapshots(EList::Tranco);
-    const CRows<CSnapshotInfo> majestic = Snapshots(EList::Majestic);
-    out.error = !tranco.error.empty() ? tranco.error : majestic.error;
-    const auto rankQuery = [&](std::optional<CStatement>& st, EList list,
-                               const std::vector<CSnapshotInfo>& held, size_t i) {
-        if (held.size() <= i)
-            return;
-        st.emplace(m_db.Prepare(
-            "SELECT rank" + std::string(list == EList::Majestic ? ", ref_subnets, ref_ips" : "") +
-            " FROM " + TableOf(list, held[i].id) + " WHERE domain = ?1 ORDER BY rank LIMIT 1"));
-        if (!*st && out.error.empty())
-            out.error = SnapshotTableProblem(st->Error(), list, held[i].id);
+    struct CQuery {
+        EList list;
+        bool prev;
+        std::optional<CStatement> st;
     };
-    std::optional<CStatement> cur, prev, maj;
-    rankQuery(cur, EList::Tranco, tranco, 0);
-    rankQuery(prev, EList::Tranco, tranco, 1);
-    rankQuery(maj, EList::Majestic, majestic, 0);
-    const auto find = [&](std::optional<CStatement>& st, const std::string& domain, auto&& take) {
-        if (!st || !*st)
-            return;
-        if (st->BindView(1, domain).Next())
-            take(*st);
-        else if (st->Error() && out.error.empty())
-            out.error = Explain(st->Error());
-        st->Reset();
-    };
+    std::vector<CQuery> queries;
+    bool held[std::size(kAllLists)] = {};
+    bool trancoPrev = false;
+    for (EList list : kAllLists) {
+        const CRows<CSnapshotInfo> snaps = Snapshots(list);
+        if (out.error.empty())
+            out.error = snaps.error;
+        held[static_cast<size_t>(list)] = !snaps.empty();
+        const CListTable& kind = TableKind(list);
+        for (size_t i = 0; i < snaps.size() && i < (list == EList::Tranco ? 2u : 1u); ++i) {
+            CQuery& q = queries.emplace_back(CQuery{list, i == 1, std::nullopt});
+            q.st.emplace(m_db.Prepare(std::string("SELECT ") + kind.lookup + " FROM " +
+                                      TableOf(list, snaps[i].id) + kind.where));
+            if (!*q.st && out.error.empty())
+                out.error = SnapshotTableProblem(q.st->Error(), list, snaps[i].id);
+            trancoPrev = trancoPrev || (q.prev && *q.st);
+        }
+    }
     for (size_t i = 0; i < domains.size(); ++i) {
         CDomainFigures& f = out[i];
-        f.trancoHasPrev = prev && *prev;
-        find(cur, domains[i], [&](const CStatement& s) { f.trancoRank = s.Int(0); });
-        find(prev, domains[i], [&](const CStatement& s) { f.trancoPrevRank = s.Int(0); });
-        find(maj, domains[i], [&](const CStatement& s) {
-            f.majesticRank = s.Int(0);
-            f.refSubnets = s.Int(1);
-            f.refIps = s.Int(2);
-        });
+        f.trancoHeld = held[static_cast<size_t>(EList::Tranco)];
+        f.majesticHeld = held[static_cast<size_t>(EList::Majestic)];
+        f.commonCrawlHeld = held[static_cast<size_t>(EList::CommonCrawl)];
+        f.cruxHeld = held[static_cast<size_t>(EList::Crux)];
+        f.trancoHasPrev = trancoPrev;
+        for (CQuery& q : queries) {
+            CStatement& st = *q.st;
+            if (!st)
+                continue;
+            if (st.BindView(1, domains[i]).Next()) {
+                switch (q.list) {
+                case EList::Tranco:
+                    (q.prev ? f.trancoPrevRank : f.trancoRank) = st.Int(0);
+                    break;
+                case EList::Majestic:
+                    f.majesticRank = st.Int(0);
+                    f.refSubnets = st.Int(1);
+                    f.refIps = st.Int(2);
+                    break;
+                case EList::CommonCrawl:
+                    f.harmonicPos = st.Int(0);
+                    f.pageRankPos = st.Int(1);
+                    f.hosts = st.Int(2);
+                    break;
+                case EList::Crux:
+                    f.cruxBucket = st.Int(0);
+                    break;
+                }
+            } else if (st.Error() && out.error.empty()) {
+                out.error = Explain(st.Error());
+            }
+            st.Reset();
+        }
     }
     if (!out.error.empty())
         m_strError = out.error;
+    return out;
+}
+
+std::string CRanksStore::RecordHistory(const std::vector<CHistoryPoint>& points) {
+    if (points.empty())
+        return {};
+    if (ReadOnly())
+        return "the data folder cannot be written";
+    CTransaction tx(m_db, CTransaction::Write);
+    if (!tx)
+        return Explain(tx.Error());
+    CStatement put = m_db.Prepare("INSERT OR REPLACE INTO history(site, list, list_date, domain, "
+                                  "rank, second, third) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    for (const CHistoryPoint& p : points) {
+        put.BindView(1, p.site).BindView(2, ListKey(p.list)).BindView(3, p.date);
+        put.BindView(4, p.domain);
+        const std::optional<int64_t>* figures[] = {&p.rank, &p.second, &p.third};
+        for (int i = 0; i < 3; ++i) {
+            if (*figures[i])
+                put.Bind(5 + i, **figures[i]);
+            else
+                put.BindNull(5 + i);
+        }
+        if (!put.Run())
+            return Explain(put.Error());
+    }
+    if (CStorageError e = tx.Commit())
+        return Explain(e);
+    return {};
+}
+
+CRows<CHistoryPoint> CRanksStore::History(const std::string& site) const {
+    CRows<CHistoryPoint> out;
+    CStatement st = m_db.Prepare("SELECT list, list_date, domain, rank, second, third FROM history "
+                                 "WHERE site = ?1 ORDER BY list, list_date");
+    st.BindView(1, site);
+    while (st.Next()) {
+        CHistoryPoint p;
+        p.site = site;
+        const std::optional<std::string> key = st.Text(0), date = st.Text(1), domain = st.Text(2);
+        if (!key || !date || !domain || !ListOfKey(*key, p.list)) {
+            if (out.error.empty())
+                out.error = Damaged("a history row of " + site + " names no list or date");
+            continue;
+        }
+        p.date = *date;
+        p.domain = *domain;
+        std::optional<int64_t>* figures[] = {&p.rank, &p.second, &p.third};
+        for (int i = 0; i < 3; ++i)
+            if (!st.IsNull(3 + i))
+                *figures[i] = st.Int(3 + i);
+        out.push_back(std::move(p));
+    }
+    // Lists in the order they are shown.
+    std::stable_sort(out.begin(), out.end(), [](const CHistoryPoint& a, const CHistoryPoint& b) {
+        return static_cast<int>(a.list) < static_cast<int>(b.list);
+    });
+    if (st.Error())
+        out.error = Explain(st.Error());
     return out;
 }

@@ -24,9 +24,12 @@
 #include <vector>
 
 inline constexpr std::string_view kRanksDatabaseName = "ranks.sqlite";
-inline constexpr int kRanksSchemaVersion = 1;
+inline constexpr int kRanksSchemaVersion = 2;
 inline constexpr int64_t kMinListRows = 1000;
 inline constexpr int kDefaultKeptSnapshots = 2;
+// A whole list of the top-site kind: a new one held against a list this long must have at least
+// nine tenths of it (and any new list half of the one held), or it is taken for one cut short.
+inline constexpr int64_t kFullListRows = 1000000;
 
 struct CSnapshotInfo {
     int64_t id = 0;
@@ -36,6 +39,7 @@ struct CSnapshotInfo {
     std::string importedAt; // UTC, YYYY-MM-DD HH:MM:SS
     int64_t rows = 0;
     int64_t sourceBytes = 0; // size of the file the list came in
+    int64_t skipped = 0;     // rows whose name is not a host name, left out
 };
 
 // What a list looks like before its rows are read.
@@ -43,6 +47,8 @@ struct CSnapshotMeta {
     std::string date;
     std::string listId;
     int64_t sourceBytes = 0;
+    // The length of a whole list, for the rule on lists far shorter than the one held.
+    int64_t fullListRows = kFullListRows;
 };
 
 // A byte source: fills buf, returns the bytes (0 at the end) or -1 on failure with a text.
@@ -55,7 +61,8 @@ struct CImportResult {
     CSnapshotInfo snapshot;
 };
 
-// Figures of one domain in the lists held.
+// Figures of one domain in the lists held. A list not held (its *Held false) has no figures,
+// which is not "not in list".
 struct CDomainFigures {
     std::optional<int64_t> trancoRank;
     std::optional<int64_t> trancoPrevRank;
@@ -63,6 +70,59 @@ struct CDomainFigures {
     std::optional<int64_t> majesticRank;
     int64_t refSubnets = 0;
     int64_t refIps = 0;
+    // Common Crawl's domain ranks: harmonic centrality and PageRank positions, hosts counted.
+    std::optional<int64_t> harmonicPos;
+    int64_t pageRankPos = 0;
+    int64_t hosts = 0;
+    // CrUX: the bucket of the best origin of the host (1000, 5000, 10000, ...).
+    std::optional<int64_t> cruxBucket;
+    bool trancoHeld = false;
+    bool majesticHeld = false;
+    bool commonCrawlHeld = false;
+    bool cruxHeld = false;
+
+    bool Held(EList list) const;
+    // The list holds the name (its first figure is there).
+    bool Found(EList list) const;
+    // The list's figures of another name, taken in place of these.
+    void TakeList(EList list, const CDomainFigures& from);
+};
+
+// One site's figures in one list on one list date, kept for good for the chart.
+struct CHistoryPoint {
+    std::string site; // the host name looked up
+    EList list = EList::Tranco;
+    std::string date;   // the list's own date, YYYY-MM-DD
+    std::string domain; // the name the figures are for; empty when not in the list
+    // Tranco and Majestic: the rank (and referring subnets, IPs); Common Crawl: harmonic
+    // centrality position (and PageRank position, hosts); CrUX: the bucket. Empty: not in list.
+    std::optional<int64_t> rank;
+    std::optional<int64_t> second;
+    std::optional<int64_t> third;
+};
+
+class CRanksStore;
+
+// A list's rows into a new snapshot as the bytes arrive (unpacked; a download fed straight in):
+// the transaction begins with the writer and ends with Finish(), which commits only a list that
+// passes every check; a writer dropped unfinished leaves the lists held as they were.
+class CSnapshotWriter {
+public:
+    CSnapshotWriter(CRanksStore& store, EList list, const CSnapshotMeta& meta,
+                    int keep = kDefaultKeptSnapshots, const std::atomic<bool>* stop = nullptr);
+    ~CSnapshotWriter();
+    CSnapshotWriter(const CSnapshotWriter&) = delete;
+    CSnapshotWriter& operator=(const CSnapshotWriter&) = delete;
+
+    // False once the import has failed (Error() says why); later bytes are ignored.
+    bool Feed(std::string_view bytes);
+    int64_t Rows() const;
+    const std::string& Error() const;
+    CImportResult Finish();
+
+private:
+    struct CImpl;
+    std::unique_ptr<CImpl> m_impl;
 };
 
 class CRanksStore {
@@ -88,9 +148,18 @@ public:
     // when a list held cannot be read (its figures are then missing, which is not "not in list").
     CRows<CDomainFigures> Lookup(const std::vector<std::string>& domains) const;
 
+    // The lists held and not held, in one read.
+    bool HoldsAny() const;
+
+    // Adds (or replaces, for the same site, list and date) points of the history.
+    std::string RecordHistory(const std::vector<CHistoryPoint>& points);
+    // A site's history (by its host name), by list then date, oldest first.
+    CRows<CHistoryPoint> History(const std::string& site) const;
+
     const std::string& LastError() const { return m_strError; }
 
 private:
+    friend class CSnapshotWriter;
     explicit CRanksStore(CDatabase db) : m_db(std::move(db)) {}
     bool Exec(const std::string& sql);
 

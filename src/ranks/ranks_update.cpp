@@ -3,9 +3,18 @@
 #include "common/data_file.h"
 #include "common/received_text.h"
 #include "common/unique_fd.h"
+#include "platform/settings_store.h"
 #include "platform/web_client.h"
+#include "ranks/domain_name.h"
+#include "ranks/gunzip_stream.h"
+#include "ranks/list_webgraph.h"
 #include "ranks/ranks_import.h"
+#include "ranks/ranks_lookup.h"
 #include "resources/endpoints.h"
+
+#include <charconv>
+#include <dirent.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -23,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kLockName[] = "ranks-update.lock";
 constexpr char kTrancoPart[] = "ranks-tranco.zip.part";
 constexpr char kMajesticPart[] = "ranks-majestic.csv.part";
+constexpr char kCruxPart[] = "ranks-crux.csv.gz.part";
 
 std::string Reason(int error) {
     return error ? std::string(std::strerror(error)) : std::string("unknown error");
@@ -95,7 +105,7 @@ ELock TakeUpdateLock(const std::string& folder, CUniqueFd& fd, std::string& why)
 // Under the lock: what a killed update left.
 int RemovePartFiles(const std::string& folder) {
     int removed = 0;
-    for (const char* name : {kTrancoPart, kMajesticPart})
+    for (const char* name : {kTrancoPart, kMajesticPart, kCruxPart})
         removed += RemoveStaleFile(folder + name) ? 1 : 0;
     return removed;
 }
@@ -219,6 +229,352 @@ std::string NotUpdated(EList list, const std::string& why, bool held) {
            (held ? "; the list held stays" : "");
 }
 
+// Common Crawl's download is named after its address, so a part left by an interrupted update
+// is continued only by one of the same release.
+constexpr char kCommonCrawlPartPrefix[] = "ranks-commoncrawl-";
+// The database's growth per byte of a gzip list, measured (docs/ranks-database.md), with room.
+constexpr int64_t kDatabaseBytesPerPackedByte = 3;
+
+int64_t FreeSpace(const std::string& folder) {
+    struct statvfs sv {};
+    if (::statvfs(folder.c_str(), &sv) != 0)
+        return -1;
+    return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+}
+
+std::string Megabytes(int64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+uint64_t Fnv1a(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string CommonCrawlPartName(const std::string& url) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, Fnv1a(url));
+    return std::string(kCommonCrawlPartPrefix) + hex + ".txt.gz.part";
+}
+
+// Parts of other releases (or of another address) are of no more use.
+void RemoveOtherCommonCrawlParts(const std::string& folder, const std::string& keep) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.rfind(kCommonCrawlPartPrefix, 0) == 0 && name.size() > 5 &&
+            name.compare(name.size() - 5, 5, ".part") == 0 && name != keep)
+            stale.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale)
+        RemoveStaleFile(folder + name);
+}
+
+CWebRequest BaseRequest(const std::string& url, const CUpdateConfig* config,
+                        const std::atomic<bool>& stop) {
+    CWebRequest req;
+    req.strUrl = url;
+    req.strUserAgent = WebUserAgent();
+    req.timeout = config ? config->timeout : std::chrono::milliseconds(std::chrono::seconds(60));
+    req.stallTime = config ? config->stallTime : std::chrono::seconds(60);
+    req.pStop = &stop;
+    return req;
+}
+
+// The address of the list's file: Common Crawl's newest release put in its pattern.
+bool ListUrl(const CListUrls& urls, EList list, const CUpdateConfig* config,
+             const std::atomic<bool>& stop, std::string& url, std::string& error) {
+    switch (list) {
+    case EList::Tranco:
+        url = urls.tranco;
+        return true;
+    case EList::Majestic:
+        url = urls.majestic;
+        return true;
+    case EList::Crux:
+        url = urls.crux;
+        return true;
+    case EList::CommonCrawl:
+        break;
+    }
+    url = urls.commonCrawl;
+    if (url.find("{id}") == std::string::npos)
+        return true;
+    CWebRequest req = BaseRequest(urls.commonCrawlIndex, config, stop);
+    req.nByteLimit = 4u << 20;
+    req.timeout = std::chrono::seconds(60);
+    const CWebResponse r = WebGet(req);
+    if (!r.Ok() || r.nStatus != 200) {
+        error =
+            r.error == kWebStopped ? std::string("cancelled")
+            : r.Ok()
+                ? "the list of web graph releases: the server answered " + std::to_string(r.nStatus)
+                : "the list of web graph releases cannot be fetched (" +
+                      QuoteReceived(r.strError.empty() ? "no answer" : r.strError, 200) + ")";
+        return false;
+    }
+    std::string id;
+    if (!NewestWebGraphRelease(r.strBody, id, error))
+        return false;
+    for (size_t at; (at = url.find("{id}")) != std::string::npos;)
+        url.replace(at, 4, id);
+    return true;
+}
+
+struct CProbe {
+    int64_t total = -1;
+    bool ranges = false; // the server answers ranges
+    std::string lastModified;
+    std::string error;
+};
+
+// A one-byte range: the file's size and date, and whether a download can be continued.
+CProbe ProbeDownload(const std::string& url, const CUpdateConfig* config,
+                     const std::atomic<bool>& stop) {
+    CProbe p;
+    CWebRequest req = BaseRequest(url, config, stop);
+    req.headers.push_back("Range: bytes=0-0");
+    req.headers.push_back("Accept-Encoding: identity");
+    req.nByteLimit = 1;
+    req.timeout = std::chrono::seconds(60);
+    const CWebResponse r = WebGet(req);
+    if (r.error == kWebStopped) {
+        p.error = "cancelled";
+        return p;
+    }
+    if (r.nStatus == 206) {
+        const std::string range = r.Header("Content-Range");
+        const size_t slash = range.rfind('/');
+        int64_t total = -1;
+        if (slash != std::string::npos &&
+            std::from_chars(range.data() + slash + 1, range.data() + range.size(), total).ec ==
+                std::errc() &&
+            total > 0) {
+            p.total = total;
+            p.ranges = true;
+        }
+    } else if (r.nStatus == 200) {
+        p.total = r.ContentLength();
+    } else if (!r.Ok() && r.nStatus == 0) {
+        p.error = "the download failed (" +
+                  QuoteReceived(r.strError.empty() ? "no answer" : r.strError, 200) + ")";
+        return p;
+    } else {
+        p.error = "the server answered " + std::to_string(r.nStatus);
+        return p;
+    }
+    p.lastModified = r.LastModified();
+    return p;
+}
+
+// Writes all of it, through interruptions; errno on failure.
+bool WriteAllTo(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Common Crawl and CrUX: gzip files unpacked and imported as they arrive, never kept whole in
+// memory nor unpacked on disk. Common Crawl's download is kept in its part file until its import
+// is done, so an interrupted one continues with a range request where it stopped.
+CListOutcome UpdateStreamed(CRanksStore& store, const CUpdateConfig& config, EList list,
+                            const std::atomic<bool>& stop, CThrottle& progress, bool held) {
+    CListOutcome out;
+    out.list = list;
+    const auto fail = [&](const std::string& why) {
+        out.stopped = stop.load();
+        out.line = NotUpdated(list, out.stopped ? "cancelled" : why, held);
+        return out;
+    };
+    const bool resumable = list == EList::CommonCrawl;
+    const uint64_t limit = resumable ? config.maxCommonCrawlBytes : config.maxCruxBytes;
+    std::string url, why;
+    if (!ListUrl(config.urls, list, &config, stop, url, why))
+        return fail(why);
+    const CProbe probe = ProbeDownload(url, &config, stop);
+    if (!probe.error.empty())
+        return fail(probe.error);
+    if (probe.total > 0 && static_cast<uint64_t>(probe.total) > limit)
+        return fail("the download is larger than " + std::to_string(limit >> 20) + " MB");
+
+    const std::string partName = resumable ? CommonCrawlPartName(url) : std::string(kCruxPart);
+    const std::string partPath = config.dataFolder + partName;
+    if (resumable)
+        RemoveOtherCommonCrawlParts(config.dataFolder, partName);
+    CUniqueFd fd(::open(partPath.c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+    struct stat st {};
+    if (!fd) {
+        return fail(errno == ELOOP ? InTheWay(partName, KindAt(partPath))
+                                   : "the download cannot be saved in the data folder (" +
+                                         Reason(errno) + ")");
+    }
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(InTheWay(partName, KindAt(partPath)));
+    // Removed unless an interrupted download is worth continuing.
+    bool keepPart = false;
+    struct CPartGuard {
+        const std::string& path;
+        const bool& keep;
+        ~CPartGuard() {
+            if (!keep)
+                RemoveStaleFile(path);
+        }
+    } guard{partPath, keepPart};
+
+    int64_t have = static_cast<int64_t>(st.st_size);
+    // Only a server that answers ranges continues a download, and only one of this size.
+    if (have > 0 && (!resumable || !probe.ranges || (probe.total > 0 && have > probe.total))) {
+        if (::ftruncate(fd.Get(), 0) != 0)
+            return fail(StoreFailure(errno));
+        have = 0;
+    }
+
+    // Room for the rest of the download and the database it becomes.
+    const int64_t total = probe.total;
+    if (total > 0) {
+        const int64_t need = (total - have) + total * kDatabaseBytesPerPackedByte;
+        const int64_t free =
+            config.freeSpace ? config.freeSpace(config.dataFolder) : FreeSpace(config.dataFolder);
+        if (free >= 0 && free < need)
+            return fail("it needs " + Megabytes(need) + " free in the data folder (" +
+                        Megabytes(total) + " to download and its database), and " +
+                        Megabytes(free) + " are free");
+    }
+
+    CSnapshotMeta meta;
+    meta.date = DateOfHttpDate(probe.lastModified);
+    if (meta.date.empty())
+        meta.date = TodayUtc();
+    meta.sourceBytes = total > 0 ? total : 0;
+    meta.fullListRows = config.fullListRows;
+    CSnapshotWriter writer(store, list, meta, config.keep, &stop);
+    if (!writer.Error().empty())
+        return fail(writer.Error());
+    CGunzipStream gz;
+    std::string unpackError;
+    const auto unpack = [&](std::string_view packed) {
+        if (!unpackError.empty())
+            return false;
+        if (!gz.Feed(packed, [&](std::string_view bytes) { writer.Feed(bytes); })) {
+            unpackError = "the list is damaged: " + gz.Error();
+            return false;
+        }
+        if (!writer.Error().empty()) {
+            unpackError = writer.Error();
+            return false;
+        }
+        return true;
+    };
+
+    CUpdateProgress p;
+    p.list = list;
+    p.total = total;
+    const auto report = [&](uint64_t bytes) {
+        p.bytes = bytes;
+        p.rows = writer.Rows();
+        progress(p);
+    };
+    // What an interrupted download left, first.
+    if (have > 0) {
+        std::string buf(size_t(1) << 20, '\0');
+        int64_t read = 0;
+        while (read < have) {
+            if (stop.load())
+                return fail("cancelled");
+            const ssize_t n = ::read(fd.Get(), buf.data(), buf.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail("the download cannot be read back (" + Reason(errno) + ")");
+            if (n == 0)
+                break;
+            read += n;
+            if (!unpack(std::string_view(buf.data(), static_cast<size_t>(n))))
+                return fail(unpackError);
+            report(static_cast<uint64_t>(read));
+        }
+        have = read;
+    }
+    if (::lseek(fd.Get(), have, SEEK_SET) != have)
+        return fail(StoreFailure(errno));
+
+    const auto start = Clock::now();
+    uint64_t arrived = 0;
+    int writeError = 0;
+    if (total < 0 || have < total) {
+        CWebRequest req = BaseRequest(url, &config, stop);
+        // The bytes of the file itself: the part file and the ranges count them.
+        req.headers.push_back("Accept-Encoding: identity");
+        if (have > 0)
+            req.headers.push_back("Range: bytes=" + std::to_string(have) + "-");
+        req.nByteLimit = limit - std::min<uint64_t>(limit, static_cast<uint64_t>(have));
+        req.onData = [&](const char* data, size_t size) {
+            if (!WriteAllTo(fd.Get(), data, size)) {
+                writeError = errno ? errno : EIO;
+                return false;
+            }
+            arrived += size;
+            if (!unpack(std::string_view(data, size)))
+                return false;
+            const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+            p.rate = secs > 0.05 ? static_cast<double>(arrived) / secs : 0;
+            report(static_cast<uint64_t>(have) + arrived);
+            return true;
+        };
+        const CWebResponse r = WebGet(req);
+        const int expected = have > 0 ? 206 : 200;
+        // A download cut off on the way is worth continuing; a refused or damaged one is not.
+        keepPart = resumable && !stop.load() && unpackError.empty() && writeError == 0 &&
+                   (r.nStatus == expected || r.nStatus == 0) && have + int64_t(arrived) > 0;
+        if (!unpackError.empty())
+            return fail(unpackError);
+        if (writeError)
+            return fail(StoreFailure(writeError));
+        if (r.error != kWebOk || r.nStatus != expected) {
+            std::string failure = DownloadFailure(r, config, limit);
+            if (failure.empty())
+                failure = "the server answered " + std::to_string(r.nStatus);
+            if (keepPart)
+                failure += " after " + Megabytes(have + static_cast<int64_t>(arrived)) +
+                           "; the next update continues where it stopped";
+            return fail(failure);
+        }
+        if (total > 0 && have + static_cast<int64_t>(arrived) != total) {
+            keepPart = false;
+            return fail("the download has " + std::to_string(have + int64_t(arrived)) +
+                        " bytes where " + std::to_string(total) + " were announced");
+        }
+    }
+    keepPart = false;
+    if (!gz.Finish())
+        return fail("the list is damaged: " + gz.Error());
+    p.importing = true;
+    progress(p, true);
+    const CImportResult result = writer.Finish();
+    if (!result.ok)
+        return fail(result.error);
+    out.ok = true;
+    out.snapshot = result.snapshot;
+    out.line = HeldListText(list, {result.snapshot});
+    return out;
+}
+
 CListOutcome UpdateOne(CRanksStore& store, const CUpdateConfig& config, EList list,
                        const std::atomic<bool>& stop, CThrottle& progress) {
     CListOutcome out;
@@ -233,6 +589,8 @@ CListOutcome UpdateOne(CRanksStore& store, const CUpdateConfig& config, EList li
         return fail("cancelled");
     if (store.ReadOnly())
         return fail("the data folder cannot be written");
+    if (list == EList::CommonCrawl || list == EList::Crux)
+        return UpdateStreamed(store, config, list, stop, progress, held);
 
     CSnapshotMeta meta;
     if (list == EList::Tranco && !config.urls.trancoId.empty()) {
@@ -288,6 +646,7 @@ CListOutcome UpdateOne(CRanksStore& store, const CUpdateConfig& config, EList li
     if (meta.date.empty())
         meta.date = TodayUtc();
     meta.sourceBytes = static_cast<int64_t>(r.nBodyBytes);
+    meta.fullListRows = config.fullListRows;
     p.importing = true;
     progress(p, true);
     CImportRequest import{list, part.Path(), zipped, meta, config.keep, 0};
@@ -303,11 +662,81 @@ CListOutcome UpdateOne(CRanksStore& store, const CUpdateConfig& config, EList li
     return out;
 }
 
+// The figures of the tab's sites in the lists just updated, into the history kept for good.
+std::string RecordSiteHistory(CRanksStore& store, const std::string& folder,
+                              const std::vector<EList>& lists) {
+    const std::string path = folder + kRanksSitesFile;
+    const CDataFileRead sites = ReadDataFile(path, 16 * 1024 * 1024);
+    if (IsFileRefused(sites.status))
+        return DataFileProblemText(path, sites);
+    if (sites.status != DataFileStatus::Ok || sites.bytes.empty())
+        return {};
+    const CRows<CSiteFigures> found = LookupSites(store, SplitSiteList(sites.bytes));
+    if (!found.error.empty())
+        return found.error;
+    std::vector<CHistoryPoint> points = HistoryPoints(store, found);
+    std::erase_if(points, [&](const CHistoryPoint& p) {
+        return std::find(lists.begin(), lists.end(), p.list) == lists.end();
+    });
+    return store.RecordHistory(points);
+}
+
 } // namespace
 
 CListUrls ConfiguredListUrls() {
     const CEndpoints& ep = Endpoints();
-    return {ep.ranksTranco, ep.ranksTrancoId, ep.ranksMajestic};
+    return {ep.ranksTranco,           ep.ranksTrancoId,    ep.ranksMajestic,
+            ep.ranksCommonCrawlIndex, ep.ranksCommonCrawl, ep.ranksCrux};
+}
+
+bool ParseListNames(std::string_view text, std::vector<EList>& lists, std::string& bad) {
+    bool chosen[std::size(kAllLists)] = {};
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t comma = text.find(',', i);
+        if (comma == std::string_view::npos)
+            comma = text.size();
+        std::string_view name = text.substr(i, comma - i);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+            name.remove_prefix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
+            name.remove_suffix(1);
+        if (!name.empty()) {
+            EList list;
+            if (!ListOfKey(name, list)) {
+                bad = QuoteReceived(std::string(name), 80);
+                return false;
+            }
+            chosen[static_cast<size_t>(list)] = true;
+        }
+        i = comma + 1;
+    }
+    lists.clear();
+    for (EList list : kAllLists)
+        if (chosen[static_cast<size_t>(list)])
+            lists.push_back(list);
+    return true;
+}
+
+std::vector<EList> ConfiguredUpdateLists() {
+    std::vector<EList> lists;
+    std::string bad;
+    const std::string text = Profile().GetProfileString("Ranks", "Lists", kDefaultUpdateLists);
+    if (!ParseListNames(text, lists, bad) || lists.empty())
+        ParseListNames(kDefaultUpdateLists, lists, bad);
+    return lists;
+}
+
+CDownloadSize ListDownloadSize(const CListUrls& urls, EList list, const std::atomic<bool>& stop) {
+    CDownloadSize size;
+    if (!ListUrl(urls, list, nullptr, stop, size.url, size.error))
+        return size;
+    const CProbe probe = ProbeDownload(size.url, nullptr, stop);
+    size.error = probe.error;
+    size.bytes = probe.total;
+    if (size.error.empty() && size.bytes < 0)
+        size.error = "the server does not tell the size";
+    return size;
 }
 
 std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::atomic<bool>& stop,
@@ -346,7 +775,8 @@ std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::at
     std::unique_ptr<CRanksStore> store =
         CRanksStore::Open(config.dataFolder + std::string(kRanksDatabaseName), error);
     CThrottle progress(onProgress);
-    for (EList list : {EList::Tranco, EList::Majestic}) {
+    std::vector<EList> updated;
+    for (EList list : config.lists) {
         if (!store) {
             CListOutcome o;
             o.list = list;
@@ -354,7 +784,18 @@ std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::at
             report(std::move(o));
             continue;
         }
-        report(UpdateOne(*store, config, list, stop, progress));
+        CListOutcome o = UpdateOne(*store, config, list, stop, progress);
+        if (o.ok)
+            updated.push_back(list);
+        report(std::move(o));
+    }
+    if (store && !updated.empty()) {
+        if (std::string why = RecordSiteHistory(*store, config.dataFolder, updated); !why.empty()) {
+            CListOutcome o;
+            o.list = updated.front();
+            o.line = "History not recorded: " + why;
+            report(std::move(o));
+        }
     }
     return outcomes;
 }
@@ -363,7 +804,8 @@ int RemoveStaleListDownloads(const std::string& dataFolder) {
     struct stat st {};
     // Most starts find none: no lock file is made for nothing.
     if (::lstat((dataFolder + kTrancoPart).c_str(), &st) != 0 &&
-        ::lstat((dataFolder + kMajesticPart).c_str(), &st) != 0)
+        ::lstat((dataFolder + kMajesticPart).c_str(), &st) != 0 &&
+        ::lstat((dataFolder + kCruxPart).c_str(), &st) != 0)
         return 0;
     CUniqueFd lock;
     std::string why;
@@ -407,5 +849,8 @@ std::string HeldListText(EList list, const std::vector<CSnapshotInfo>& snapshots
         std::string(ListTitle(list)) + ": " + s.date + ", " + std::to_string(s.rows) + " rows";
     if (!s.listId.empty())
         text += " (list " + s.listId + ")";
+    if (s.skipped > 0)
+        text += ", " + std::to_string(s.skipped) + (s.skipped == 1 ? " row" : " rows") +
+                " skipped (not host names)";
     return text;
 }

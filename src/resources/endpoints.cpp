@@ -51,6 +51,9 @@ constexpr HostKey kUrlKeys[] = {
     {"ranks", "tranco", &CEndpoints::ranksTranco},
     {"ranks", "tranco_id", &CEndpoints::ranksTrancoId},
     {"ranks", "majestic", &CEndpoints::ranksMajestic},
+    {"ranks", "commoncrawl_index", &CEndpoints::ranksCommonCrawlIndex},
+    {"ranks", "commoncrawl", &CEndpoints::ranksCommonCrawl},
+    {"ranks", "crux", &CEndpoints::ranksCrux},
 };
 
 constexpr TextsKey kTextsKeys[] = {

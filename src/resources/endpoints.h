@@ -54,6 +54,14 @@ struct CEndpoints {
     std::string ranksTranco = "https://tranco-list.eu/top-1m.csv.zip";
     std::string ranksTrancoId = "https://tranco-list.eu/top-1m-id";
     std::string ranksMajestic = "https://downloads.majestic.com/majestic_million.csv";
+    // The web graph's releases, newest first; the domain-ranks file of a release ({id} is the
+    // newest release's id; an address without it is the file itself).
+    std::string ranksCommonCrawlIndex = "https://index.commoncrawl.org/graphinfo.json";
+    std::string ranksCommonCrawl = "https://data.commoncrawl.org/projects/hyperlinkgraph/{id}/"
+                                   "domain/{id}-domain-ranks.txt.gz";
+    // The Chrome UX Report's monthly top list of origins.
+    std::string ranksCrux =
+        "https://raw.githubusercontent.com/zakird/crux-top-lists/main/data/global/current.csv.gz";
 
     // Every key of a section the table above does not know ("[live]", ...), in file order,
     // for the tabs that read sections of their own. Values are kept as written (trimmed).

@@ -414,10 +414,13 @@ TEST_F(RanksStore, SnapshotRowsWithNullsAreReportedNotRead) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(DbPath().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT count(*) FROM sqlite_schema WHERE name NOT IN "
+                                 "('snapshots', 'history')",
+                                 -1, &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 1); // no list table was left behind
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0); // no list table was left behind
     sqlite3_finalize(st);
     sqlite3_close(db);
 }

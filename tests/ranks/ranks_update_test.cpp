@@ -45,8 +45,12 @@ protected:
     CUpdateConfig Config() const {
         CUpdateConfig c;
         c.dataFolder = m_folder.Folder();
-        c.urls = {m_server.BaseUrl() + "/top-1m.csv.zip", m_server.BaseUrl() + "/top-1m-id",
-                  m_server.BaseUrl() + "/majestic_million.csv"};
+        c.urls = {m_server.BaseUrl() + "/top-1m.csv.zip",
+                  m_server.BaseUrl() + "/top-1m-id",
+                  m_server.BaseUrl() + "/majestic_million.csv",
+                  m_server.BaseUrl() + "/graphinfo.json",
+                  m_server.BaseUrl() + "/cc/{id}-domain-ranks.txt.gz",
+                  m_server.BaseUrl() + "/current.csv.gz"};
         c.timeout = std::chrono::seconds(20);
         return c;
     }
@@ -338,8 +342,8 @@ TEST_F(RanksUpdate, OneUpdatePerDataFolderAtATime) {
     EXPECT_EQ(store->Snapshots(EList::Majestic)[0].rows, 30000);
     ExpectNoPartFiles();
 
-    // Once it is over, the next update runs.
-    EXPECT_TRUE(Update(Config())[1].ok);
+    // Once it is over, the next update runs (of a list as long as the one held).
+    EXPECT_TRUE(Update(config)[1].ok);
 }
 
 TEST_F(RanksUpdate, AStalledServerIsGivenUpAndEachListIsToldAsItEnds) {
