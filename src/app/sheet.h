@@ -1,5 +1,6 @@
 #pragma once
 // CSheet: the program's window of tabs. UI thread only.
+#include "app/context_menu_key.h"
 #include "app/info.h"
 #include "app/system_tray.h"
 #include "keywords/keyword_page.h"
@@ -67,6 +68,8 @@ private:
     void SaveWindow();
 
     CSystemTray m_tray;
+    // Shift+F10 as the Menu key, anywhere in the program.
+    CContextMenuKey m_menuKey;
     bool m_bTrayCreated = false;
     bool m_bStartFinishing = false;
     bool m_bStartFinished = false;
