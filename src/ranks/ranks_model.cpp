@@ -27,6 +27,27 @@ std::optional<int64_t> NumberOf(const CSiteFigures& f, int column) {
 
 } // namespace
 
+// The arrows are pictures to a screen reader, which would say "black up-pointing triangle"
+// or nothing; the figures behind them say it in words.
+std::string CRanksModel::ChangeWords(const CDomainFigures& f) {
+    if (!f.trancoRank || !f.trancoHasPrev)
+        return {};
+    if (!f.trancoPrevRank)
+        return "new";
+    const int64_t d = ChangeValue(f);
+    if (d > 0)
+        return "up " + std::to_string(d);
+    if (d < 0)
+        return "down " + std::to_string(-d);
+    return "unchanged";
+}
+
+std::string CRanksModel::CellAccessibleText(int row, int column) const {
+    if (column == kChange && row >= 0 && row < static_cast<int>(m_rows.size()))
+        return ChangeWords(m_rows[static_cast<size_t>(row)].figures);
+    return CellText(row, column);
+}
+
 void CRanksModel::SetRows(std::vector<CSiteFigures> rows) {
     beginResetModel();
     m_rows = std::move(rows);
@@ -102,6 +123,8 @@ QVariant CRanksModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole)
         return QString::fromStdString(CellText(index.row(), index.column()));
+    if (role == Qt::AccessibleTextRole)
+        return QString::fromStdString(CellAccessibleText(index.row(), index.column()));
     if (role == Qt::TextAlignmentRole && index.column() >= kTrancoRank)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};

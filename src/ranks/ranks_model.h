@@ -30,6 +30,10 @@ public:
     // Cell texts as shown, exported and copied.
     static std::string HeaderText(int column);
     std::string CellText(int row, int column) const;
+    // What a screen reader says for a cell: the text, with the change in words ("up 3",
+    // "down 2", "unchanged", "new") rather than arrows.
+    std::string CellAccessibleText(int row, int column) const;
+    static std::string ChangeWords(const CDomainFigures& f);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

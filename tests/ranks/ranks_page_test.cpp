@@ -587,4 +587,78 @@ TEST_F(RanksPage, EveryFocusableControlHasAnAccessibleName) {
     EXPECT_GE(walked, 9); // the box, seven buttons, the list
 }
 
+// The change column draws arrows; a screen reader hears the same figures in words.
+TEST(RanksModelWords, TheChangeIsSaidInWordsAndDrawnAsBefore) {
+    struct Case {
+        std::optional<int64_t> rank, prev;
+        bool hasPrev;
+        const char* shown;
+        const char* said;
+    };
+    const Case cases[] = {
+        {2, 5, true, "\u25B2 3", "up 3"},
+        {9, 7, true, "\u25BC 2", "down 2"},
+        {1, 1200000, true, "\u25B2 1199999", "up 1199999"},
+        {4, 4, true, "=", "unchanged"},
+        {4, std::nullopt, true, "new", "new"},
+        {4, std::nullopt, false, "", ""},           // no previous list held
+        {std::nullopt, std::nullopt, true, "", ""}, // not in the list now
+        {std::nullopt, 3, true, "", ""},            // dropped out of it
+    };
+    std::vector<CSiteFigures> rows;
+    for (const Case& c : cases) {
+        CSiteFigures f;
+        f.site = f.host = "example.com";
+        f.figures.trancoRank = c.rank;
+        f.figures.trancoPrevRank = c.prev;
+        f.figures.trancoHasPrev = c.hasPrev;
+        rows.push_back(f);
+    }
+    CRanksModel model;
+    model.SetRows(rows);
+    for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+        SCOPED_TRACE(r);
+        const QModelIndex change = model.index(r, CRanksModel::kChange);
+        EXPECT_EQ(model.data(change).toString().toStdString(), cases[r].shown);
+        EXPECT_EQ(model.data(change, Qt::AccessibleTextRole).toString().toStdString(),
+                  cases[r].said);
+        // The other cells read as they are drawn.
+        for (int c = 0; c < CRanksModel::kColumns; ++c)
+            if (c != CRanksModel::kChange) {
+                EXPECT_EQ(model.data(model.index(r, c), Qt::AccessibleTextRole),
+                          model.data(model.index(r, c)))
+                    << c;
+            }
+    }
+}
+
+// Through the accessibility interface of the tab's own list, after two real updates.
+TEST_F(RanksPage, AScreenReaderHearsTheChangeInWords) {
+    Open();
+    Update();
+    Paste("example.co.uk\nsite10.example\nother.example\n");
+    Button("ranksGo")->click();
+    Serve(TrancoCsv(3000, {{2, "example.co.uk"}, {10, "other.example"}, {14, "site10.example"}}),
+          MajesticCsv(2000), "Thu, 17 Dec 2026 06:00:00 GMT");
+    server.Page("/top-1m-id", 200, "Z3ABC", "text/plain");
+    Update();
+    ASSERT_EQ(page->Model()->rowCount(), 3);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page->Results());
+    ASSERT_TRUE(list && list->tableInterface());
+    const auto said = [&](int row, int column) {
+        QAccessibleInterface* cell = list->tableInterface()->cellAt(row, column);
+        return cell ? cell->text(QAccessible::Name).toStdString() : std::string("(no cell)");
+    };
+    EXPECT_EQ(said(0, CRanksModel::kChange), "up 3");
+    EXPECT_EQ(said(1, CRanksModel::kChange), "down 4");
+    // Not in the first list.
+    EXPECT_EQ(said(2, CRanksModel::kChange), "new");
+    EXPECT_EQ(said(0, CRanksModel::kTrancoRank), "2");
+    EXPECT_EQ(said(0, CRanksModel::kSite), "example.co.uk");
+    // What is drawn stays the arrows.
+    EXPECT_EQ(Cell(0, CRanksModel::kChange), "\u25B2 3");
+    EXPECT_EQ(Cell(1, CRanksModel::kChange), "\u25BC 4");
+}
+
 } // namespace
