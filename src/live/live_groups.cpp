@@ -5,6 +5,7 @@
 #include <libstemmer.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <memory>
 #include <queue>
 #include <unordered_map>
@@ -17,8 +18,34 @@ namespace {
 constexpr const char* kEnglishStopWords[] = {"a",  "an", "the", "and", "or",   "of", "in",
                                              "on", "at", "by",  "my",  "your", "i",  "&"};
 
+// The stemmers are loaded when keywords are first grouped, not at every start.
+struct SStemmerApi {
+    decltype(&::sb_stemmer_new) create = nullptr;
+    decltype(&::sb_stemmer_delete) destroy = nullptr;
+    decltype(&::sb_stemmer_stem) stem = nullptr;
+    decltype(&::sb_stemmer_length) length = nullptr;
+    SStemmerApi() {
+        void* lib = dlopen("libstemmer.so.0d", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        create = reinterpret_cast<decltype(create)>(dlsym(lib, "sb_stemmer_new"));
+        destroy = reinterpret_cast<decltype(destroy)>(dlsym(lib, "sb_stemmer_delete"));
+        stem = reinterpret_cast<decltype(stem)>(dlsym(lib, "sb_stemmer_stem"));
+        length = reinterpret_cast<decltype(length)>(dlsym(lib, "sb_stemmer_length"));
+        if (!create || !destroy || !stem || !length)
+            create = nullptr;
+    }
+};
+
+// Without the library, words are compared as written: groups still form, only "tool" and
+// "tools" stay apart.
+const SStemmerApi& Snowball() {
+    static const SStemmerApi api;
+    return api;
+}
+
 struct CStemmerDeleter {
-    void operator()(sb_stemmer* s) const { sb_stemmer_delete(s); }
+    void operator()(sb_stemmer* s) const { Snowball().destroy(s); }
 };
 using CStemmer = std::unique_ptr<sb_stemmer, CStemmerDeleter>;
 
@@ -27,10 +54,15 @@ CStemmer MakeStemmer(std::string_view lang, bool& english) {
     std::string code(lang.substr(0, lang.find_first_of("-_")));
     for (char& c : code)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    CStemmer s(code.empty() ? nullptr : sb_stemmer_new(code.c_str(), "UTF_8"));
+    const SStemmerApi& api = Snowball();
+    if (!api.create) {
+        english = code.empty() || code == "en" || code == "eng";
+        return nullptr;
+    }
+    CStemmer s(code.empty() ? nullptr : api.create(code.c_str(), "UTF_8"));
     english = !s || code == "en" || code == "eng";
     if (!s)
-        s.reset(sb_stemmer_new("english", "UTF_8"));
+        s.reset(api.create("english", "UTF_8"));
     return s;
 }
 
@@ -63,12 +95,13 @@ public:
             return it->second;
         std::string stem(word);
         if (m_stemmer) {
+            const SStemmerApi& api = Snowball();
             const sb_symbol* s =
-                sb_stemmer_stem(m_stemmer.get(), reinterpret_cast<const sb_symbol*>(word.data()),
-                                static_cast<int>(word.size()));
+                api.stem(m_stemmer.get(), reinterpret_cast<const sb_symbol*>(word.data()),
+                         static_cast<int>(word.size()));
             if (s)
                 stem.assign(reinterpret_cast<const char*>(s),
-                            static_cast<size_t>(sb_stemmer_length(m_stemmer.get())));
+                            static_cast<size_t>(api.length(m_stemmer.get())));
         }
         return m_cache.emplace(std::string(word), std::move(stem)).first->second;
     }

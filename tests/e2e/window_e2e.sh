@@ -171,6 +171,8 @@ http_library_loaded() { grep -q 'libcurl' "/proc/$app_pid/maps"; }
 http_library_loaded && fail "the HTTP library was loaded before any lookup"
 # Nor the zip library (and the crypto library it brings): only a list download reads a zip.
 grep -qE 'libzip|libcrypto' "/proc/$app_pid/maps" && fail "the zip library was loaded at start"
+# Nor the stemmers and the spreadsheet library: only grouping and an export need them.
+grep -qE 'libstemmer|libxlsxwriter' "/proc/$app_pid/maps" && fail "a Live export library was loaded at start"
 xdotool key Return
 wait_for 10 connected || fail "Enter on the Overture tab started no lookup"
 http_library_loaded || fail "a lookup ran without the HTTP library mapped"

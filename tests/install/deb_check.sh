@@ -31,7 +31,7 @@ for field in "Package: lexoria" "Version: 1.0" "Section: web" "Maintainer: " "De
   grep -q "^ $field" <<<"$info" || fail "control lacks \"$field\""
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6svg6 libcurl4 libzip4 libc6; do
+for lib in libqt6widgets6 libqt6svg6 libcurl4 libzip4 libstemmer0d libxlsxwriter4 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 if command -v lintian >/dev/null; then
