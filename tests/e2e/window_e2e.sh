@@ -210,6 +210,64 @@ wait "$app_pid"; rc=$?
 [ "$rc" -eq 0 ] || fail "SIGTERM ended the program with status $rc"
 [ -f "$work/program/Overture.sfk" ] || fail "SIGTERM lost the Overture cache file"
 
+# The keyboard where the offscreen platform cannot show it: the Ranks tab in front, its lists'
+# hosts the silent server, so an update hangs until it is stopped.
+: >"$work/ranks.ini"
+for key in tranco tranco_id majestic commoncrawl_index commoncrawl crux; do
+  printf '%s = http://127.0.0.1:%s/%s\n' "$key" "$port" "$key" >>"$work/ranks.ini"
+done
+{ echo '[ranks]'; cat "$work/ranks.ini"; } >"$work/program/endpoints.ini"
+printf '[Settings]\nFirst%%20Time=0\n[Window]\nTab=Ranks\n' >"$conf"
+rm -f "$work/program/ranks-sites.txt"
+start_program lexoria
+wait_for 20 visible_window || fail "window did not appear for the keyboard run"
+win=$(visible_window)
+focus_window "$win"
+# The sites box has the keyboard. Tab leaves it for Go rather than typing a tab, so the second
+# name goes nowhere and Enter (Go) keeps just the first.
+xdotool type --delay 20 a.example
+xdotool key Tab
+xdotool type --delay 20 b.example
+xdotool key Return
+sites_kept() { [ "$(cat "$work/program/ranks-sites.txt" 2>/dev/null)" = a.example ]; }
+wait_for 10 sites_kept || fail "Tab in the sites box did not leave it: ranks-sites.txt holds $(od -c "$work/program/ranks-sites.txt" 2>&1 | head -n 3)"
+
+# Shift+F10 opens the menu the Menu key opens, at the same place; Escape closes it and the
+# window stays.
+xdotool key shift+Tab
+shown_windows() { xsearch --onlyvisible --class lexoria 2>/dev/null | sort; }
+shown_before=$(shown_windows)
+menu_window() { comm -13 <(printf '%s\n' "$shown_before") <(shown_windows) | head -n 1 | grep .; }
+no_menu_window() { ! menu_window; }
+menu_place() { xwininfo -id "$(menu_window)" | awk '/Absolute upper-left|Width:|Height:/ {printf "%s ", $NF}'; }
+xdotool key Menu
+wait_for 5 menu_window || fail "the Menu key opened no menu in the sites box"
+by_menu_key=$(menu_place)
+xdotool key Escape
+wait_for 5 no_menu_window || fail "Escape did not close the Menu key's menu"
+xdotool key shift+F10
+wait_for 5 menu_window || fail "Shift+F10 opened no menu in the sites box"
+[ "$(menu_place)" = "$by_menu_key" ] || fail "Shift+F10 opened a menu at $(menu_place), the Menu key at $by_menu_key"
+xdotool key Escape
+wait_for 5 no_menu_window || fail "Escape did not close the menu of Shift+F10"
+kill -0 "$app_pid" && visible_window >/dev/null || fail "closing the menu closed the window"
+
+# Escape while the update runs stops it (its connection closes) and the window stays: a second
+# update starts from it. Idle again, Escape ends the program.
+focus_window "$win"
+xdotool key alt+u
+wait_for 10 connected || fail "Update lists did not reach the lists' host"
+xdotool key Escape
+not_connected() { ! connected; }
+wait_for 10 not_connected || fail "Escape did not stop the update"
+xdotool key alt+u
+wait_for 10 connected || fail "the window did not stay after Escape stopped the update"
+xdotool key Escape
+wait_for 10 not_connected || fail "Escape did not stop the second update"
+xdotool key Escape
+wait_for 5 sh -c "! kill -0 $app_pid" || fail "Escape on the idle window did not end the program"
+rm -f "$work/program/endpoints.ini"
+
 # "Minimize" on: the window hides right after it is first shown, the icon is there.
 start_trayer
 wait_for 20 xsearch --class trayer || fail "trayer did not start again"
