@@ -5,8 +5,10 @@
 #include "resources/cobrand.h"
 
 #include <QCommandLineParser>
+
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 QString Text(const char* s) {
@@ -128,14 +130,29 @@ QString FirstUnknownOption(const QStringList& args, const QStringList& known) {
 QString Shown(const QString& arg) {
     return QString::fromStdString(QuoteReceived(arg.toLocal8Bit().toStdString(), 200));
 }
+
+std::vector<std::string>& CommandArguments() {
+    static std::vector<std::string> args;
+    return args;
+}
 } // namespace
+
+const std::vector<std::string>& HeadlessArguments() {
+    return CommandArguments();
+}
 
 const std::vector<CHeadlessCommand>& HeadlessCommands() {
     // A new display-less command is two lines: the include of its function above, and its
     // entry here, e.g. {"update-lists", "Update the top-site lists and exit.", &UpdateLists}.
     static const std::vector<CHeadlessCommand> commands = {
-        {"update-lists", "Download the top-site lists of the Ranks tab into its database and exit.",
-         &UpdateListsCommand},
+        {"update-lists",
+         "Download the top-site lists of the Ranks tab into its database and exit; "
+         "--update-lists=LIST,... chooses them (tranco, majestic, commoncrawl, crux).",
+         [] { return UpdateListsCommand(HeadlessArguments()); }, true},
+        {"ranks",
+         "--ranks SITE... [--csv FILE|-] [--history]: look the sites up in the lists held, "
+         "write the Ranks tab's columns (or CSV, or each site's history) and exit.",
+         [] { return RanksCommand(HeadlessArguments()); }, true},
     };
     return commands;
 }
@@ -158,7 +175,26 @@ CCommandLine ParseCommandLine(int argc, char** argv, std::FILE* out, std::FILE* 
         return refuse(Shown(split.problem));
     result.platform = std::move(split.platform);
     result.display = std::move(split.display);
-    const QStringList& args = split.rest;
+    QStringList args = split.rest;
+    // A command that reads its own arguments takes everything after its option.
+    CommandArguments().clear();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString name = args[i].section(QLatin1Char('='), 0, 0);
+        const auto own = std::find_if(
+            HeadlessCommands().begin(), HeadlessCommands().end(), [&](const CHeadlessCommand& c) {
+                return c.ownArguments && name == QStringLiteral("--") + Text(c.option);
+            });
+        if (own == HeadlessCommands().end())
+            continue;
+        if (args[i].contains(QLatin1Char('=')))
+            CommandArguments().push_back(
+                args[i].section(QLatin1Char('='), 1).toLocal8Bit().toStdString());
+        for (qsizetype j = i + 1; j < args.size(); ++j)
+            CommandArguments().push_back(args[j].toLocal8Bit().toStdString());
+        args = args.mid(0, i);
+        args << name;
+        break;
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

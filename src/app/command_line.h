@@ -16,7 +16,13 @@ struct CHeadlessCommand {
     const char* option;      // long option name, without the dashes
     const char* description; // one line for --help
     int (*run)();
+    // The arguments after the option (and a value given as "--option=value") are the command's
+    // own, read by it (HeadlessArguments()), not by the parser.
+    bool ownArguments;
 };
+
+// The command's own arguments, for a command with ownArguments.
+const std::vector<std::string>& HeadlessArguments();
 
 struct CCommandLine {
     enum class EAction { RunWindow, Exit, RunHeadless };

@@ -1,8 +1,12 @@
 #include "ranks/ranks_cli.h"
 
+#include "common/data_file.h"
+#include "common/received_text.h"
 #include "platform/data_folder.h"
 #include "platform/http_global.h"
 #include "platform/settings_store.h"
+#include "ranks/domain_name.h"
+#include "ranks/ranks_lookup.h"
 #include "ranks/ranks_update.h"
 
 #include <algorithm>
@@ -22,7 +26,23 @@ extern "C" void OnStopSignal(int) {
 
 } // namespace
 
-int UpdateListsCommand() {
+int UpdateListsCommand(const std::vector<std::string>& args) {
+    std::vector<EList> lists = ConfiguredUpdateLists();
+    if (args.size() > 1) {
+        std::fprintf(stderr,
+                     "lexoria: --update-lists takes one comma list of lists (try --help)\n");
+        return 2;
+    }
+    if (!args.empty()) {
+        std::string bad;
+        if (!ParseListNames(args.front(), lists, bad) || lists.empty()) {
+            std::fprintf(stderr,
+                         "lexoria: %s is not a list (tranco, majestic, commoncrawl, crux) "
+                         "(try --help)\n",
+                         bad.empty() ? "nothing" : ("'" + bad + "'").c_str());
+            return 2;
+        }
+    }
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
@@ -42,6 +62,7 @@ int UpdateListsCommand() {
     CUpdateConfig config;
     config.dataFolder = DataFolder();
     config.urls = ConfiguredListUrls();
+    config.lists = lists;
     config.keep =
         std::clamp(Profile().GetProfileInt("Ranks", "KeepSnapshots", kDefaultKeptSnapshots), 1, 30);
 
@@ -88,4 +109,102 @@ int UpdateListsCommand() {
     sigaction(SIGTERM, &oldTerm, nullptr);
     sigaction(SIGXFSZ, &oldXfsz, nullptr);
     return allOk ? 0 : 1;
+}
+
+int RanksCommand(const std::vector<std::string>& args) {
+    const auto refuse = [](const std::string& why) {
+        std::fprintf(stderr, "lexoria: --ranks: %s (try --help)\n", why.c_str());
+        return 2;
+    };
+    std::vector<std::string> sites;
+    std::string csvPath;
+    bool csv = false, history = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--csv") {
+            if (csv)
+                return refuse("--csv is given twice");
+            if (i + 1 >= args.size())
+                return refuse("--csv needs a file name or -");
+            csv = true;
+            csvPath = args[++i];
+        } else if (a.rfind("--csv=", 0) == 0) {
+            if (csv)
+                return refuse("--csv is given twice");
+            csv = true;
+            csvPath = a.substr(6);
+            if (csvPath.empty())
+                return refuse("--csv needs a file name or -");
+        } else if (a == "--history") {
+            history = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return refuse("unknown option '" + QuoteReceived(a, 80) + "'");
+        } else {
+            for (std::string& s : SplitSiteList(a))
+                sites.push_back(std::move(s));
+        }
+    }
+    if (sites.empty())
+        return refuse("no site given");
+
+    std::string error;
+    const std::string dbPath = DataFolder() + std::string(kRanksDatabaseName);
+    std::unique_ptr<CRanksStore> store = CRanksStore::Open(dbPath, error);
+    if (!store) {
+        std::fprintf(stderr, "lexoria: no lists can be read: %s\n", error.c_str());
+        return 1;
+    }
+    if (!store->HoldsAny()) {
+        std::fprintf(stderr, "lexoria: no lists are held yet: run lexoria --update-lists\n");
+        return 1;
+    }
+    std::string text;
+    if (history) {
+        std::vector<std::pair<std::string, CRows<CHistorySeries>>> all;
+        for (const std::string& site : sites) {
+            CRows<CHistorySeries> h = SiteHistory(*store, site);
+            if (!h.error.empty() && h.empty() && NormalizeSite(site).host.empty()) {
+                std::fprintf(stderr, "lexoria: %s: %s\n", QuoteReceived(site, 200).c_str(),
+                             h.error.c_str());
+                continue;
+            }
+            if (!h.error.empty()) {
+                std::fprintf(stderr, "lexoria: the history cannot be read: %s\n", h.error.c_str());
+                return 1;
+            }
+            all.emplace_back(site, std::move(h));
+        }
+        text = HistoryCsv(all);
+    } else {
+        const CRows<CSiteFigures> found = LookupSites(*store, sites);
+        if (!found.error.empty()) {
+            std::fprintf(stderr, "lexoria: the lists cannot be read: %s\n", found.error.c_str());
+            return 1;
+        }
+        if (csv) {
+            text = RanksCsv(found);
+        } else {
+            // Columns as the tab shows them, one line per site, separated by tabs.
+            for (int c = 0; c < kRanksColumns; ++c)
+                text += (c ? "\t" : "") + ColumnTitle(static_cast<ERanksColumn>(c));
+            text += "\n";
+            for (const CSiteFigures& f : found) {
+                for (int c = 0; c < kRanksColumns; ++c)
+                    text += (c ? "\t" : "") +
+                            CleanReceivedText(FigureText(f, static_cast<ERanksColumn>(c)));
+                text += "\n";
+            }
+        }
+    }
+    if (csv && csvPath != "-") {
+        const CDataFileWrite saved = WriteDataFile(csvPath, text);
+        if (saved.status != DataFileStatus::Ok) {
+            std::fprintf(stderr, "lexoria: %s\n", DataFileProblemText(csvPath, saved).c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
 }

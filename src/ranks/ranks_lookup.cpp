@@ -317,25 +317,32 @@ std::string CsvFigure(const CSiteFigures& f, ERanksColumn column) {
     return Number(ColumnNumber(f.figures, column));
 }
 
-std::string RanksCsv(const std::vector<CSiteFigures>& rows) {
+std::string RanksCsv(const std::vector<CSiteFigures>& rows,
+                     const std::vector<ERanksColumn>& chosen) {
+    std::vector<ERanksColumn> columns = chosen;
+    if (columns.empty())
+        for (int c = 0; c < kRanksColumns; ++c)
+            columns.push_back(static_cast<ERanksColumn>(c));
     std::string out;
     const auto record = [&](const std::vector<std::string>& cells, bool figures) {
         for (size_t c = 0; c < cells.size(); ++c) {
             if (c)
                 out += ',';
             // A figure is a number, never a formula, whatever its sign.
-            out += figures && c >= 2 && IsSignedNumber(cells[c]) ? cells[c] : CsvCell(cells[c]);
+            const bool figure =
+                figures && columns[c] != ERanksColumn::Site && columns[c] != ERanksColumn::Domain;
+            out += figure && IsSignedNumber(cells[c]) ? cells[c] : CsvCell(cells[c]);
         }
         out += "\r\n";
     };
     std::vector<std::string> cells;
-    for (int c = 0; c < kRanksColumns; ++c)
-        cells.push_back(ColumnTitle(static_cast<ERanksColumn>(c)));
+    for (ERanksColumn c : columns)
+        cells.push_back(ColumnTitle(c));
     record(cells, false);
     for (const CSiteFigures& f : rows) {
         cells.clear();
-        for (int c = 0; c < kRanksColumns; ++c)
-            cells.push_back(CsvFigure(f, static_cast<ERanksColumn>(c)));
+        for (ERanksColumn c : columns)
+            cells.push_back(CsvFigure(f, c));
         record(cells, true);
     }
     return out;

@@ -67,7 +67,9 @@ std::string FigureText(const CSiteFigures& f, ERanksColumn column);
 std::string CsvFigure(const CSiteFigures& f, ERanksColumn column);
 // The whole export: a header record, then one record per site (RFC 4180, CRLF ends); figures
 // go in as they are, other texts through the formula guard.
-std::string RanksCsv(const std::vector<CSiteFigures>& rows);
+// columns: the ones written, in order (empty: every column).
+std::string RanksCsv(const std::vector<CSiteFigures>& rows,
+                     const std::vector<ERanksColumn>& columns = {});
 
 // A site's history, one series per list, for the chart and "--history".
 struct CHistorySeries {

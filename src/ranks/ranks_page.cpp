@@ -442,17 +442,11 @@ void CRanksPage::OnExportCsv() {
     if (Prompter().RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const std::string path = ToLocal(dlg.selectedFiles().front());
-    std::string bytes;
-    std::vector<std::string> cells;
+    // The model's columns are the first of the logic's, in the same order.
+    std::vector<ERanksColumn> columns;
     for (int c = 0; c < CRanksModel::kColumns; ++c)
-        cells.push_back(CRanksModel::HeaderText(c));
-    bytes += CsvRecord(cells);
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        cells.clear();
-        for (int c = 0; c < CRanksModel::kColumns; ++c)
-            cells.push_back(m_model->CellText(r, c));
-        bytes += CsvRecord(cells);
-    }
+        columns.push_back(static_cast<ERanksColumn>(c));
+    const std::string bytes = RanksCsv(m_model->Rows(), columns);
     const CDataFileWrite saved = WriteDataFile(path, bytes);
     if (saved.status != DataFileStatus::Ok)
         AfxMessageBox(DataFileProblemText(path, saved));

@@ -1,6 +1,7 @@
 #include "ranks_fixtures.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,54 @@ std::string MajesticCsv(int rows, const std::vector<std::pair<int, std::string>>
                "," + tld + "," + std::to_string(i) + "," + std::to_string(i) + "," +
                std::to_string(1000000 - i) + "," + std::to_string(2000000 - i) + "\n";
     }
+    return out;
+}
+
+std::string CommonCrawlRanks(int rows, const std::vector<std::pair<int, std::string>>& extra) {
+    const auto named = ByRank(extra);
+    std::string out = "#harmonicc_pos\tharmonicc_val\tpr_pos\tpr_val\thost_rev\tn_hosts\n";
+    for (int i = 1; i <= rows; ++i) {
+        const auto it = named.find(i);
+        std::string name = "site" + std::to_string(i) + ".example";
+        if (it != named.end())
+            name = it->second;
+        // Reversed label by label.
+        std::vector<std::string> labels;
+        std::stringstream parts(name);
+        for (std::string label; std::getline(parts, label, '.');)
+            labels.push_back(label);
+        std::string rev;
+        for (auto l = labels.rbegin(); l != labels.rend(); ++l)
+            rev += (rev.empty() ? "" : ".") + *l;
+        out += std::to_string(i) + "\t1.5E7\t" + std::to_string(rows + 1 - i) + "\t0.0012\t" + rev +
+               "\t" + std::to_string(i % 7 + 1) + "\n";
+    }
+    return out;
+}
+
+std::string CruxCsv(int rows, const std::vector<std::pair<int, std::string>>& extra) {
+    const auto named = ByRank(extra);
+    std::string out = "origin,rank\n";
+    for (int i = 1; i <= rows; ++i) {
+        const auto it = named.find(i);
+        const int bucket = i <= 1000 ? 1000 : i <= 5000 ? 5000 : 10000;
+        out += (it != named.end() ? it->second : "https://site" + std::to_string(i) + ".example") +
+               "," + std::to_string(bucket) + "\n";
+    }
+    return out;
+}
+
+std::string Gzip(const std::string& bytes) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, bytes.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
     return out;
 }
 

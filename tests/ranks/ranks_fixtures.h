@@ -16,6 +16,14 @@ std::string TrancoCsv(int rows, const std::vector<std::pair<int, std::string>>& 
 // IPs 2000000 - i, unless named in extra.
 std::string MajesticCsv(int rows, const std::vector<std::pair<int, std::string>>& extra = {});
 std::string MajesticHeader();
+// Common Crawl's domain ranks: the header, then harmonic position i, PageRank position
+// rows + 1 - i, hosts i % 7 + 1, the name reversed ("example.site<i>"), unless named in extra.
+std::string CommonCrawlRanks(int rows, const std::vector<std::pair<int, std::string>>& extra = {});
+// The CrUX top list: "origin,rank", origin i "https://site<i>.example" in bucket 1000 for the
+// first thousand, 5000 for the next four, 10000 beyond, unless named in extra (whole origins).
+std::string CruxCsv(int rows, const std::vector<std::pair<int, std::string>>& extra = {});
+// One gzip member of the bytes.
+std::string Gzip(const std::string& bytes);
 
 // A zip file (deflated entries) made with libzip.
 std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries);
