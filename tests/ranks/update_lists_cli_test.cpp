@@ -252,3 +252,43 @@ TEST_F(UpdateListsCli, EscapesFromTheServerNeverReachTheTerminal) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UpdateListsCli, RanksLooksSitesUpAndWritesTheTabsCsv) {
+    PointAt("/majestic_million.csv");
+    // Without lists: status 1; without sites or with an unknown option: 2.
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), m_exe);
+        return Finish(Spawn({}, args));
+    };
+    CRunResult none = run({"--ranks", "example.co.uk"});
+    EXPECT_EQ(none.status, 1) << none.err;
+    EXPECT_NE(none.err.find("no lists are held"), std::string::npos) << none.err;
+    EXPECT_EQ(run({"--ranks"}).status, 2);
+    EXPECT_EQ(run({"--ranks", "x.example", "--nonsense"}).status, 2);
+    EXPECT_EQ(run({"--update-lists=tranco,alexa"}).status, 2);
+
+    // Only the list named is fetched.
+    const CRunResult updated = run({"--update-lists=tranco"});
+    EXPECT_EQ(updated.status, 0) << updated.err;
+    EXPECT_EQ(updated.out, "Tranco: 2026-12-18, 2500 rows (list Q7W8E)\n");
+    EXPECT_EQ(m_server.CountRequests("/majestic_million.csv"), 0u);
+
+    const CRunResult csv = run({"--ranks", "blog.example.co.uk", "=1+2", "--csv", "-"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, "Site,Domain,Tranco rank,Change,Majestic rank,Referring subnets,Referring "
+                       "IPs,Common Crawl harmonic centrality,Common Crawl PageRank,Hosts,CrUX\r\n"
+                       "blog.example.co.uk,example.co.uk (registrable domain),4,,,,,,,,\r\n"
+                       "'=1+2,(not a host name),,,,,,,,,\r\n");
+    const CRunResult file = run({"--ranks", "example.co.uk", "--csv", m_folder.PathOf("r.csv")});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(m_folder.ReadFile("r.csv").substr(m_folder.ReadFile("r.csv").find("\r\n") + 2),
+              "example.co.uk,example.co.uk,4,,,,,,,,\r\n");
+    const CRunResult table = run({"--ranks", "example.co.uk"});
+    EXPECT_NE(table.out.find("\nexample.co.uk\texample.co.uk\t4\t\tno list\tno list\tno list\t"),
+              std::string::npos)
+        << table.out;
+}
+
+} // namespace
