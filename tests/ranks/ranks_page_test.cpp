@@ -625,8 +625,9 @@ TEST(RanksModelWords, TheChangeIsSaidInWordsAndDrawnAsBefore) {
         // The other cells read as they are drawn.
         for (int c = 0; c < CRanksModel::kColumns; ++c)
             if (c != CRanksModel::kChange) {
-                EXPECT_EQ(model.data(model.index(r, c), Qt::AccessibleTextRole),
-                          model.data(model.index(r, c)))
+                EXPECT_EQ(
+                    model.data(model.index(r, c), Qt::AccessibleTextRole).toString().toStdString(),
+                    model.data(model.index(r, c)).toString().toStdString())
                     << c;
             }
     }
