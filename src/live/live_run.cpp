@@ -1,5 +1,6 @@
 #include "live/live_run.h"
 
+#include "common/received_text.h"
 #include "live/live_expansion.h"
 #include "live/live_readers.h"
 #include "live/live_store.h"
@@ -7,12 +8,62 @@
 
 #include <algorithm>
 
-std::string LivePauseLine(const std::string& source, int status, bool captcha) {
+std::string LivePauseCause(int status, bool captcha) {
     if (captcha)
-        return source + " paused: it asks for a captcha (unusual traffic)";
+        return "it asks for a captcha (unusual traffic)";
     if (status == 429)
-        return source + " paused: too many requests (HTTP 429)";
-    return source + " paused: access refused (HTTP " + std::to_string(status) + ")";
+        return "too many requests (HTTP 429)";
+    return "access refused (HTTP " + std::to_string(status) + ")";
+}
+
+std::string LiveStatusLine(const std::string& source, const CLiveSourceStatus& st) {
+    const std::string counts =
+        std::to_string(st.answers) + " answered, " + std::to_string(st.failures) + " failed";
+    if (st.paused)
+        return source + " paused: " + st.cause + "; " + counts;
+    return source + ": " + counts + (st.cause.empty() ? "" : "; last: " + st.cause);
+}
+
+std::string LiveUnreachableCause(const std::string& clientError) {
+    // The client names these failures only in its text; both mean every later request of
+    // the run would fail the same way, after the same wait.
+    const auto has = [&](const char* text) { return clientError.find(text) != std::string::npos; };
+    if (has("Could not resolve host") || has("Could not resolve proxy"))
+        return "its host cannot be found";
+    if (has("Failed to connect to") || has("Couldn't connect to server") ||
+        has("Connection refused"))
+        return "the connection is refused";
+    return std::string();
+}
+
+namespace {
+std::string DurationText(std::chrono::milliseconds ms) {
+    const long s = static_cast<long>((ms.count() + 999) / 1000);
+    if (s < 60)
+        return std::to_string(s) + " s";
+    return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+}
+} // namespace
+
+std::string LiveProgressText(const CLiveProgress& p) {
+    std::string text = std::to_string(p.done) + " of " + std::to_string(p.planned) + " queries";
+    if (p.done < p.planned)
+        text += ", about " + DurationText(p.left) + " left";
+    return text;
+}
+
+std::string LiveEndText(size_t done, size_t planned, bool stopped) {
+    if (stopped)
+        return "Stopped after " + std::to_string(done) + " of " + std::to_string(planned) +
+               " queries.";
+    return "Done: " + std::to_string(done) + (done == 1 ? " query." : " queries.");
+}
+
+std::string LivePlannedText(size_t planned, size_t leftOut, size_t budget) {
+    if (leftOut == 0)
+        return std::to_string(planned) + " queries planned";
+    return std::to_string(planned) + " of " + std::to_string(planned + leftOut) +
+           " planned within the budget of " + std::to_string(budget) + ".";
 }
 
 std::shared_ptr<CLiveStore> CLiveHistory::Store() {
@@ -37,16 +88,22 @@ CLiveRun::CLiveRun(CLiveRunConfig config, std::shared_ptr<ILiveRunSink> sink)
                              : *(m_config.clock = std::make_shared<CLiveClock>())),
       m_stops(std::make_unique<std::atomic<bool>[]>(m_config.sources.size())),
       m_pacer(m_config.sources.size(), m_config.interval), m_queues(m_config.sources.size()),
-      m_asked(m_config.sources.size()), m_dropped(m_config.sources.size(), false) {
+      m_asked(m_config.sources.size()), m_dropped(m_config.sources.size(), false),
+      m_leftOut(m_config.sources.size()), m_status(m_config.sources.size()) {
+    for (size_t s = 0; s < m_status.size(); ++s)
+        m_status[s].source = s;
     // Query by query across the sources, so a tight budget still asks every source the
     // first queries.
     for (const std::string& q : m_config.queries) {
         const std::string key = LiveKeywordKey(q);
         for (size_t s = 0; s < m_queues.size(); ++s) {
-            if (m_nPlanned >= m_config.budget)
-                break;
-            if (!m_asked[s].insert(key).second)
+            if (m_asked[s].count(key))
                 continue;
+            if (m_nPlanned >= m_config.budget) {
+                m_leftOut[s].insert(key);
+                continue;
+            }
+            m_asked[s].insert(key);
             m_queues[s].push_back({q, true});
             ++m_nPlanned;
             ++m_nLevel1Open;
@@ -57,6 +114,18 @@ CLiveRun::CLiveRun(CLiveRunConfig config, std::shared_ptr<ILiveRunSink> sink)
 size_t CLiveRun::Planned() const {
     std::lock_guard lock(m_mutex);
     return m_nPlanned;
+}
+
+size_t CLiveRun::LeftOut() const {
+    std::lock_guard lock(m_mutex);
+    return LeftOutLocked();
+}
+
+size_t CLiveRun::LeftOutLocked() const {
+    size_t n = 0;
+    for (const auto& keys : m_leftOut)
+        n += keys.size();
+    return n;
 }
 
 void CLiveRun::Start(const Spawner& spawn) {
@@ -173,8 +242,38 @@ void CLiveRun::ReportProgress() {
         for (const auto& q : m_queues)
             remaining.push_back(q.size());
         p.left = m_pacer.TimeLeft(remaining, m_clock.SteadyNow());
+        p.leftOut = LeftOutLocked();
     }
     m_sink->OnProgress(p);
+}
+
+void CLiveRun::Answered(size_t source) {
+    CLiveSourceStatus& st = m_status[source];
+    ++st.answers;
+    // A source that only answers has nothing to say.
+    if (st.failures > 0 || !st.cause.empty())
+        ReportStatus(source);
+}
+
+void CLiveRun::Failed(size_t source, std::string cause, bool pause) {
+    CLiveSourceStatus& st = m_status[source];
+    ++st.failures;
+    st.cause = std::move(cause);
+    st.paused = pause;
+    ReportStatus(source);
+}
+
+void CLiveRun::Waits(size_t source, std::string cause) {
+    m_status[source].cause = std::move(cause);
+    ReportStatus(source);
+}
+
+void CLiveRun::ReportStatus(size_t source) {
+    CLiveSourceStatus& st = m_status[source];
+    st.line = LiveStatusLine(m_config.sources[source].name, st);
+    std::lock_guard lock(m_sinkMutex);
+    if (!m_bAbort)
+        m_sink->OnSourceStatus(st);
 }
 
 void CLiveRun::Deliver(size_t source, const std::string& query,
@@ -235,6 +334,7 @@ void CLiveRun::DropSource(size_t source) {
             --m_nLevel1Open;
     }
     m_queues[source].clear();
+    m_leftOut[source].clear(); // not the budget's doing any more
     m_cv.notify_all();
 }
 
@@ -254,10 +354,14 @@ void CLiveRun::PlanSecondLevel(const std::vector<std::string>& suggestions) {
     for (const std::string& sug : suggestions) {
         const std::string key = LiveKeywordKey(sug);
         for (size_t s = 0; s < m_queues.size(); ++s) {
-            if (m_nPlanned >= m_config.budget)
-                return;
-            if (m_dropped[s] || !m_asked[s].insert(key).second)
+            if (m_dropped[s] || m_asked[s].count(key))
                 continue;
+            if (m_nPlanned >= m_config.budget) {
+                m_leftOut[s].insert(key);
+                continue;
+            }
+            m_asked[s].insert(key);
+            m_leftOut[s].erase(key);
             m_queues[s].push_back({sug, false});
             ++m_nPlanned;
         }
@@ -284,6 +388,7 @@ bool CLiveRun::Ask(size_t source, const Item& item) {
         if (item.level1 && m_config.secondLevel)
             PlanSecondLevel(suggestions);
         Deliver(source, item.query, std::move(suggestions), true);
+        Answered(source);
         return true;
     }
     bool bRetried = false;
@@ -319,21 +424,33 @@ bool CLiveRun::Ask(size_t source, const Item& item) {
                 CheckHistory();
             }
         };
-        const std::string quoted = src.name + ": \"" + item.query + "\": ";
+        const std::string quoted = "\"" + QuoteReceived(item.query) + "\": ";
         if (!res.Ok()) {
             if (res.error == kWebTimedOut || res.error == kWebStopped) {
                 save("timed out");
                 const auto ms = m_config.timeout.count();
-                Line(src.name + " timed out: no answer within " +
-                     (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s"
-                                     : std::to_string(ms) + " ms"));
+                Failed(source,
+                       "timed out, no answer within " + (ms % 1000 == 0
+                                                             ? std::to_string(ms / 1000) + " s"
+                                                             : std::to_string(ms) + " ms"),
+                       true);
                 return false;
             }
             save(res.error == kWebTooLarge ? "too large" : "failed");
-            Line(quoted + (res.error == kWebTooLarge
-                               ? "the answer is larger than " +
-                                     std::to_string(m_config.byteLimit / 1024) + " KB"
-                               : res.strError));
+            if (res.error == kWebTooLarge) {
+                Failed(source,
+                       quoted + "the answer is larger than " +
+                           std::to_string(m_config.byteLimit / 1024) + " KB",
+                       false);
+                return true;
+            }
+            // A host that is not found or refuses: the rest of the run would only repeat it.
+            const std::string unreachable = LiveUnreachableCause(res.strError);
+            if (!unreachable.empty()) {
+                Failed(source, unreachable + " (" + QuoteReceived(res.strError, 120) + ")", true);
+                return false;
+            }
+            Failed(source, quoted + QuoteReceived(res.strError, 120), false);
             return true;
         }
         const bool refused = res.nStatus == 429 || res.nStatus == 403;
@@ -346,24 +463,24 @@ bool CLiveRun::Ask(size_t source, const Item& item) {
             if (!bRetried && wait >= 0 && ms <= m_config.shortRetry) {
                 // A short pause asked for: wait it out once, then ask again.
                 bRetried = true;
-                Line(src.name + " waits " + std::to_string(wait) + " s as asked (HTTP " +
-                     std::to_string(res.nStatus) + ")");
+                Waits(source, "waits " + std::to_string(wait) + " s as asked (HTTP " +
+                                  std::to_string(res.nStatus) + ")");
                 std::lock_guard lock(m_mutex);
                 m_pacer.HoldUntil(source, m_clock.SteadyNow() + ms);
                 continue;
             }
             save(captcha ? "captcha" : "http " + std::to_string(res.nStatus));
-            Line(LivePauseLine(src.name, res.nStatus, captcha));
+            Failed(source, LivePauseCause(res.nStatus, captcha), true);
             return false;
         }
         if (res.nStatus != 200) {
             save("http " + std::to_string(res.nStatus));
-            Line(quoted + "HTTP " + std::to_string(res.nStatus));
+            Failed(source, quoted + "HTTP " + std::to_string(res.nStatus), false);
             return true;
         }
         if (reply.kind != ELiveReplyKind::Ok) {
             save("malformed");
-            Line(quoted + "malformed reply (" + reply.error + ")");
+            Failed(source, quoted + "malformed reply (" + reply.error + ")", false);
             return true;
         }
         suggestions = reply.suggestions;
@@ -371,6 +488,7 @@ bool CLiveRun::Ask(size_t source, const Item& item) {
         if (item.level1 && m_config.secondLevel)
             PlanSecondLevel(suggestions);
         Deliver(source, item.query, std::move(suggestions), false);
+        Answered(source);
         return true;
     }
 }

@@ -87,6 +87,18 @@ struct CLiveProgress {
     size_t done = 0;
     size_t planned = 0;
     std::chrono::milliseconds left{0};
+    size_t leftOut = 0; // queries the budget kept out of the plan
+};
+
+// How one source fares in the run: what the user reads of it is one line, updated in place,
+// rather than a line per failed query.
+struct CLiveSourceStatus {
+    size_t source = 0; // index into the config's sources
+    size_t answers = 0;
+    size_t failures = 0;
+    std::string cause;   // of the last failure (or the last wait asked for); empty when none
+    bool paused = false; // asked no more in this run
+    std::string line;    // LiveStatusLine of the above
 };
 
 // Called on worker threads, one call at a time (never after Abort()).
@@ -98,6 +110,9 @@ public:
     virtual void OnAnswer(const CLiveAnswer& answer) = 0;
     virtual void OnLine(const std::string& line) = 0;
     virtual void OnProgress(const CLiveProgress& progress) = 0;
+    // A source's line changed: from its first failure, pause or wait on, every change of its
+    // counts (nothing for a source that only answers).
+    virtual void OnSourceStatus(const CLiveSourceStatus&) {}
     // Once, by the last worker to end.
     virtual void OnFinished(bool aborted) = 0;
 };
@@ -110,8 +125,9 @@ public:
     CLiveRun(const CLiveRun&) = delete;
     CLiveRun& operator=(const CLiveRun&) = delete;
 
-    // The queries planned before the run starts (the budget applied).
+    // The queries planned before the run starts (the budget applied), and those it left out.
     size_t Planned() const;
+    size_t LeftOut() const;
     void Start(const Spawner& spawn);
     void Abort();
     bool Aborted() const { return m_bAbort.load(); }
@@ -134,6 +150,12 @@ private:
     bool Ask(size_t source, const Item& item);
     void PlanSecondLevel(const std::vector<std::string>& suggestions);
     void DropSource(size_t source);
+    // The source's line after an answer, a failure or a pause (its worker only).
+    void Answered(size_t source);
+    void Failed(size_t source, std::string cause, bool pause);
+    void Waits(size_t source, std::string cause);
+    void ReportStatus(size_t source);
+    size_t LeftOutLocked() const;
     void ItemDone(bool level1);
     void ReportProgress();
     void Deliver(size_t source, const std::string& query, std::vector<std::string> suggestions,
@@ -154,6 +176,10 @@ private:
     std::vector<std::deque<Item>> m_queues;
     std::vector<std::unordered_set<std::string>> m_asked; // keys planned per source
     std::vector<bool> m_dropped;
+    // Keys the budget kept from each source (counted once however often they come up).
+    std::vector<std::unordered_set<std::string>> m_leftOut;
+    // Each source's status: touched by that source's worker alone.
+    std::vector<CLiveSourceStatus> m_status;
     size_t m_nPlanned = 0;
     size_t m_nDone = 0;
     size_t m_nLevel1Open = 0; // first-level items not finished (more may follow from them)
@@ -164,5 +190,18 @@ private:
     std::mutex m_sinkMutex; // one sink call at a time across workers
 };
 
-// "Google paused: too many requests (HTTP 429)" and the other pause lines.
-std::string LivePauseLine(const std::string& source, int status, bool captcha);
+// "too many requests (HTTP 429)" and the other causes of a pause.
+std::string LivePauseCause(int status, bool captcha);
+// "Google: 12 answered, 2 failed; last: "seo a": HTTP 503", or for a paused source
+// "Google paused: too many requests (HTTP 429); 0 answered, 1 failed".
+std::string LiveStatusLine(const std::string& source, const CLiveSourceStatus& status);
+// Why a failed request means the service cannot be reached at all (its host is not found, or
+// nothing listens there); empty for other failures.
+std::string LiveUnreachableCause(const std::string& clientError);
+
+// The progress line's texts: while the run goes, when it ended, and the plan.
+std::string LiveProgressText(const CLiveProgress& progress);
+std::string LiveEndText(size_t done, size_t planned, bool stopped);
+// "259 queries planned", or "300 of 1040 planned within the budget of 300." when the budget
+// left some out.
+std::string LivePlannedText(size_t planned, size_t leftOut, size_t budget);

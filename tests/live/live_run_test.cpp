@@ -28,6 +28,7 @@ struct CRecordingSink : ILiveRunSink {
     std::vector<CLiveAnswer> answers;
     Strings lines;
     CLiveProgress last;
+    std::vector<CLiveSourceStatus> statuses; // every report, in order
     std::atomic<int> finished{0};
     void OnAnswer(const CLiveAnswer& a) override {
         std::lock_guard lock(mutex);
@@ -41,7 +42,28 @@ struct CRecordingSink : ILiveRunSink {
         std::lock_guard lock(mutex);
         last = p;
     }
+    void OnSourceStatus(const CLiveSourceStatus& st) override {
+        std::lock_guard lock(mutex);
+        statuses.push_back(st);
+    }
     void OnFinished(bool) override { ++finished; }
+    // The source's line as it stands; empty when it had nothing to say.
+    std::string StatusLine(size_t source) {
+        std::lock_guard lock(mutex);
+        for (auto it = statuses.rbegin(); it != statuses.rend(); ++it)
+            if (it->source == source)
+                return it->line;
+        return std::string();
+    }
+    // The causes a source's reports gave, in order, each once.
+    Strings Causes(size_t source) {
+        std::lock_guard lock(mutex);
+        Strings out;
+        for (const CLiveSourceStatus& st : statuses)
+            if (st.source == source && !st.cause.empty() && (out.empty() || out.back() != st.cause))
+                out.push_back(st.cause);
+        return out;
+    }
     Strings Lines() {
         std::lock_guard lock(mutex);
         return lines;
@@ -241,10 +263,16 @@ TEST_F(LiveRunTest, RefusalPausesOnlyThatSourceAndShortRetryAfterIsWaitedOut) {
                {"seo", "seo a", "seo b"}),
         sink);
     ASSERT_TRUE(Finished(sink));
-    EXPECT_TRUE(sink->HasLine("Google paused: too many requests (HTTP 429)"));
-    EXPECT_TRUE(sink->HasLine("Bing paused: access refused (HTTP 403)"));
-    EXPECT_TRUE(sink->HasLine("DuckDuckGo paused: it asks for a captcha (unusual traffic)"));
-    EXPECT_TRUE(sink->HasLine("Amazon waits 1 s as asked (HTTP 429)"));
+    EXPECT_EQ(sink->StatusLine(0),
+              "Google paused: too many requests (HTTP 429); 0 answered, 1 failed");
+    EXPECT_EQ(sink->StatusLine(1), "Bing paused: access refused (HTTP 403); 0 answered, 1 failed");
+    EXPECT_EQ(sink->StatusLine(2), "DuckDuckGo paused: it asks for a captcha (unusual traffic); "
+                                   "0 answered, 1 failed");
+    EXPECT_EQ(sink->StatusLine(3), ""); // it only answered
+    EXPECT_EQ(sink->Causes(4), Strings{"waits 1 s as asked (HTTP 429)"});
+    EXPECT_EQ(sink->StatusLine(4),
+              "Amazon: 3 answered, 0 failed; last: waits 1 s as asked (HTTP 429)");
+    EXPECT_TRUE(sink->Lines().empty()); // each source's line, not a line per query
     // Paused sources asked once; the others asked every query.
     EXPECT_EQ(server.CountRequests("/429"), 1u);
     EXPECT_EQ(server.CountRequests("/403"), 1u);
@@ -270,11 +298,12 @@ TEST_F(LiveRunTest, MalformedAndOversizedRepliesFailOnlyTheirQuery) {
     auto sink = std::make_shared<CRecordingSink>();
     Run(Config({Source("Google", "/mixed")}, {"seo", "seo a", "seo b", "seo c"}), sink);
     ASSERT_TRUE(Finished(sink));
-    const Strings lines = sink->Lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Google: \"seo\": malformed reply (not valid JSON)");
-    EXPECT_EQ(lines[1], "Google: \"seo a\": the answer is larger than 512 KB");
-    EXPECT_EQ(lines[2], "Google: \"seo b\": malformed reply (not valid JSON)");
+    EXPECT_EQ(sink->Causes(0), (Strings{"\"seo\": malformed reply (not valid JSON)",
+                                        "\"seo a\": the answer is larger than 512 KB",
+                                        "\"seo b\": malformed reply (not valid JSON)"}));
+    EXPECT_EQ(sink->StatusLine(0),
+              "Google: 1 answered, 3 failed; last: \"seo b\": malformed reply (not valid JSON)");
+    EXPECT_TRUE(sink->Lines().empty());
     ASSERT_EQ(sink->answers.size(), 1u);
     EXPECT_EQ(sink->answers[0].query, "seo c");
 }
@@ -297,10 +326,11 @@ TEST_F(LiveRunTest, ASilentSourceTimesOutWhileTheOthersFinish) {
     clock->Advance(399ms);
     ProcessEvents();
     EXPECT_EQ(sink->finished.load(), 0); // not yet
-    EXPECT_FALSE(sink->HasLine("Bing timed out: no answer within 400 ms"));
+    EXPECT_EQ(sink->StatusLine(1), "");
     clock->Advance(1ms);
     ASSERT_TRUE(Finished(sink));
-    EXPECT_TRUE(sink->HasLine("Bing timed out: no answer within 400 ms")) << sink->Lines().size();
+    EXPECT_EQ(sink->StatusLine(1),
+              "Bing paused: timed out, no answer within 400 ms; 0 answered, 1 failed");
     EXPECT_EQ(server.CountRequests("/silent"), 1u); // the rest of its queries were dropped
     EXPECT_EQ(sink->answers.size(), 3u);
     EXPECT_EQ(sink->last.planned, 4u);
@@ -321,12 +351,78 @@ TEST_F(LiveRunTest, BudgetCapsAndSecondLevelExpandsOnce) {
     for (const CLiveAnswer& a : sink->answers)
         asked.push_back(a.query);
     EXPECT_EQ(asked, (Strings{"seo", "seo tools", "seo meaning", "seo course"}));
+    EXPECT_EQ(sink->last.leftOut, 1u); // "seo expert"
 
     CLiveRun capped(Config({Source("A", "/a"), Source("B", "/a")}, {"1", "2", "3", "4"}), sink);
     CLiveRunConfig c2 = Config({Source("A", "/a"), Source("B", "/a")}, {"1", "2", "3", "4"});
     c2.budget = 5;
     EXPECT_EQ(CLiveRun(c2, sink).Planned(), 5u);
+    EXPECT_EQ(CLiveRun(c2, sink).LeftOut(), 3u);
     EXPECT_EQ(capped.Planned(), 8u);
+    EXPECT_EQ(capped.LeftOut(), 0u);
+}
+
+// A service whose host is not found or that refuses the connection is asked once and then
+// paused for the run; one that answers 503 is asked on, each failure counted in its line.
+TEST_F(LiveRunTest, UnreachableServicesArePausedAfterOneQuery) {
+    Serve("/ok", LiveFixture("google.json"), "application/json");
+    Serve("/503", "down", "text/plain", 503);
+    auto sink = std::make_shared<CRecordingSink>();
+    CLiveSource nowhere = Source("Google", "/x");
+    nowhere.urlTemplate = "http://nowhere.invalid/x?q={q}";
+    CLiveSource refusing = Source("YouTube", "/x");
+    refusing.urlTemplate =
+        "http://127.0.0.1:" + std::to_string(CFixtureServer::RefusedPort()) + "/x?q={q}";
+    Run(Config({nowhere, refusing, Source("Bing", "/503"), Source("Wikipedia", "/ok")},
+               {"seo", "seo a", "seo b", "seo c"}),
+        sink);
+    ASSERT_TRUE(Finished(sink));
+    const std::string google = sink->StatusLine(0), youtube = sink->StatusLine(1);
+    EXPECT_EQ(google, "Google paused: its host cannot be found (Could not resolve host: "
+                      "nowhere.invalid); 0 answered, 1 failed");
+    EXPECT_EQ(youtube.rfind("YouTube paused: the connection is refused (", 0), 0u) << youtube;
+    EXPECT_NE(youtube.find("); 0 answered, 1 failed"), std::string::npos) << youtube;
+    EXPECT_EQ(sink->StatusLine(2), "Bing: 0 answered, 4 failed; last: \"seo c\": HTTP 503");
+    EXPECT_EQ(sink->StatusLine(3), "");
+    EXPECT_EQ(server.CountRequests("/503"), 4u);
+    EXPECT_EQ(server.CountRequests("/ok"), 4u);
+    // The paused ones' other queries are no longer planned.
+    EXPECT_EQ(sink->last.planned, 10u);
+    EXPECT_EQ(sink->last.done, 10u);
+    EXPECT_TRUE(sink->Lines().empty());
+}
+
+TEST(LiveRunTexts, LinesOfSourcesProgressAndPlan) {
+    CLiveSourceStatus st;
+    st.answers = 12;
+    EXPECT_EQ(LiveStatusLine("Bing", st), "Bing: 12 answered, 0 failed");
+    st.failures = 2;
+    st.cause = "\"seo a\": HTTP 503";
+    EXPECT_EQ(LiveStatusLine("Bing", st), "Bing: 12 answered, 2 failed; last: \"seo a\": HTTP 503");
+    st.paused = true;
+    st.cause = LivePauseCause(429, false);
+    EXPECT_EQ(LiveStatusLine("Bing", st),
+              "Bing paused: too many requests (HTTP 429); 12 answered, 2 failed");
+    const struct {
+        const char* error;
+        const char* cause;
+    } errors[] = {
+        {"Could not resolve host: nowhere.invalid", "its host cannot be found"},
+        {"Could not resolve proxy: proxy.invalid", "its host cannot be found"},
+        {"Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
+         "the connection is refused"},
+        {"SSL certificate problem: self-signed certificate", ""},
+        {"Recv failure: Connection reset by peer", ""},
+    };
+    for (const auto& e : errors)
+        EXPECT_EQ(LiveUnreachableCause(e.error), e.cause) << e.error;
+
+    EXPECT_EQ(LiveProgressText({65, 259, 21000ms, 0}), "65 of 259 queries, about 21 s left");
+    EXPECT_EQ(LiveEndText(65, 259, true), "Stopped after 65 of 259 queries.");
+    EXPECT_EQ(LiveEndText(259, 259, false), "Done: 259 queries.");
+    EXPECT_EQ(LiveEndText(1, 1, false), "Done: 1 query.");
+    EXPECT_EQ(LivePlannedText(259, 0, 300), "259 queries planned");
+    EXPECT_EQ(LivePlannedText(300, 740, 300), "300 of 1040 planned within the budget of 300.");
 }
 
 TEST_F(LiveRunTest, StoredAnswersServeWithoutARequestUnlessRefreshed) {
