@@ -164,6 +164,19 @@ void CLiveModel::Reset(const std::vector<std::string>* previous) {
     endResetModel();
 }
 
+void CLiveModel::Restore(const CLiveMerge& merge) {
+    beginResetModel();
+    m_merge = merge;
+    m_nShown = static_cast<int>(m_merge.Rows().size());
+    m_gone.clear();
+    if (m_bShowGone)
+        for (const std::string& g : m_merge.Gone())
+            m_gone.push_back(CLiveRow{g, 0, 0, std::string(), false});
+    m_foldedRows.clear(); // they were the other list's
+    RebuildOrder();
+    endResetModel();
+}
+
 void CLiveModel::AddAnswers(const std::vector<CAnswer>& answers) {
     const int before = m_nShown;
     // Rows already shown whose sources or best position changed: in a list sorted by one of
@@ -279,6 +292,9 @@ QVariant CLiveModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::UserRole) // sort key
         return index.column() == kColPosition ? QVariant(gone ? INT32_MAX : row.bestPosition)
                                               : data(index, Qt::DisplayRole);
+    // Grey says "gone" only to the eye: a screen reader hears the word.
+    if (role == Qt::AccessibleTextRole && index.column() == kColNew)
+        return data(index, Qt::DisplayRole);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -310,7 +326,7 @@ QVariant CLiveModel::headerData(int section, Qt::Orientation orientation, int ro
     case kColQuery:
         return QStringLiteral("Query");
     case kColNew:
-        return QStringLiteral("New");
+        return QStringLiteral("Change");
     default:
         return {};
     }

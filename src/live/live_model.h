@@ -29,6 +29,8 @@ public:
 
     // Starts a new list (the previous run's keywords, when there is one).
     void Reset(const std::vector<std::string>* previous);
+    // Shows a list kept from before (Back), in the list's current order.
+    void Restore(const CLiveMerge& merge);
     struct CAnswer {
         unsigned source = 0;
         std::vector<std::string> suggestions; // positions count from 1

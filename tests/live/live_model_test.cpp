@@ -82,3 +82,39 @@ TEST(LiveModel, AHeldRowStaysOnItsKeywordThroughABatch) {
     EXPECT_EQ(Keywords(proxy), (Strings{"m seo", "c seo", "x seo", "a seo", "b seo", "n seo"}));
     EXPECT_EQ(held.row(), 0);
 }
+
+// The last column says what changed since the previous run, in words a screen reader hears
+// too; Restore shows a kept list again in the current order.
+TEST(LiveModel, TheChangeColumnAndRestore) {
+    CLiveModel model;
+    model.SetSourceNames({"A"});
+    const std::vector<std::string> previous = {"old one", "kept"};
+    model.Reset(&previous);
+    model.AddAnswer(0, {"kept", "fresh"}, "q");
+    model.SetShowGone(true);
+    EXPECT_EQ(model.headerData(kColNew, Qt::Horizontal, Qt::DisplayRole).toString(), "Change");
+    const struct {
+        int row;
+        const char* keyword;
+        const char* change;
+    } rows[] = {{0, "kept", ""}, {1, "fresh", "new"}, {2, "old one", "gone"}};
+    ASSERT_EQ(model.rowCount(), 3);
+    for (const auto& r : rows) {
+        const QModelIndex cell = model.index(r.row, kColNew);
+        EXPECT_EQ(model.index(r.row, kColKeyword).data().toString(), r.keyword);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), r.change) << r.keyword;
+        EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), r.change) << r.keyword;
+    }
+
+    const CLiveMerge kept = model.Merge();
+    model.sort(kColKeyword, Qt::AscendingOrder);
+    model.Reset(nullptr);
+    model.AddAnswer(0, {"zzz", "other"}, "r");
+    model.Restore(kept);
+    ASSERT_EQ(model.rowCount(), 3);
+    const std::string want[] = {"fresh", "kept", "old one"}; // sorted, gone rows shown
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(model.index(i, kColKeyword).data().toString().toStdString(), want[i]);
+    EXPECT_TRUE(model.IsGoneRow(2));
+    EXPECT_EQ(model.Merge().NewCount(), 1u);
+}
