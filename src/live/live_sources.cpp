@@ -77,6 +77,8 @@ LiveSources(const std::vector<std::pair<std::string, std::string>>& liveSection)
         if (name.empty() || !IsUsableLiveTemplate(value))
             continue;
         const std::string key = Lower(name);
+        if (key == kLiveWikiTitlesKey || key == kLiveWikiPageviewsKey)
+            continue;
         auto builtIn = std::find_if(sources.begin(), sources.end(),
                                     [&](const CLiveSource& s) { return s.key == key; });
         if (builtIn != sources.end()) {
@@ -99,6 +101,17 @@ LiveSources(const std::vector<std::pair<std::string, std::string>>& liveSection)
         sources.push_back(std::move(c));
     }
     return sources;
+}
+
+std::string LiveDemandTemplate(const std::vector<std::pair<std::string, std::string>>& liveSection,
+                               std::string_view key, std::string_view fallback) {
+    std::string value(fallback);
+    for (const auto& [rawKey, rawValue] : liveSection) {
+        const std::string v = TrimBlanks(rawValue);
+        if (Lower(TrimBlanks(rawKey)) == key && IsUsableLiveTemplate(v))
+            value = v;
+    }
+    return value;
 }
 
 std::string PercentEncodeQuery(std::string_view text) {

@@ -24,11 +24,19 @@ const std::vector<CLiveSource>& BuiltInLiveSources();
 
 // The built-in services with templates replaced by the [live] keys named like them, followed
 // by the custom services (every other key of [live]: the key is the name, the value a
-// template with {searchTerms}). Templates that are not absolute http(s) addresses, or that
-// hold blanks or control bytes, are ignored; at most kMaxLiveSources in all.
+// template with {searchTerms}; the demand keys below are not services). Templates that are not
+// absolute http(s) addresses, or that hold blanks or control bytes, are ignored; at most
+// kMaxLiveSources in all.
 inline constexpr size_t kMaxLiveSources = 32;
 std::vector<CLiveSource>
 LiveSources(const std::vector<std::pair<std::string, std::string>>& liveSection);
+
+// The [live] keys of the demand figures' addresses (live_demand.h has their defaults).
+inline constexpr char kLiveWikiTitlesKey[] = "wikipedia_titles";
+inline constexpr char kLiveWikiPageviewsKey[] = "wikipedia_pageviews";
+// The value of one of those keys when it is a usable template, else the default given.
+std::string LiveDemandTemplate(const std::vector<std::pair<std::string, std::string>>& liveSection,
+                               std::string_view key, std::string_view fallback);
 
 // UTF-8 bytes percent-encoded, keeping only the RFC 3986 unreserved characters.
 std::string PercentEncodeQuery(std::string_view text);

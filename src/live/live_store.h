@@ -41,6 +41,27 @@ struct CLiveStoredRun {
     std::vector<std::string> keywords; // every suggestion of the run, first answers first
 };
 
+// One query of a stored run as it was asked and answered.
+struct CLiveStoredQuery {
+    std::string source; // the source's key
+    std::string query;
+    std::string status; // "ok" for an answer (see docs/live-database.md)
+    bool fromCache = false;
+    std::vector<std::string> suggestions; // suggestion i has position i + 1
+};
+
+// A past run as a list of runs shows it.
+struct CLiveRunInfo {
+    int64_t id = 0;
+    std::string seed, seedKey, settings;
+    std::time_t started = 0;
+    std::time_t finished = 0; // 0: never finished (the program ended mid-run)
+    bool aborted = false;
+    size_t queries = 0;  // asked or taken from the stored answers
+    size_t answered = 0; // of them with status "ok"
+    size_t keywords = 0; // different suggestions (ignoring ASCII case)
+};
+
 class CLiveStore {
 public:
     CLiveStore() = default;
@@ -62,6 +83,13 @@ public:
     // when the history cannot be read (the store stays open: the run can still be kept).
     CFound<CLiveStoredRun> PreviousRun(const std::string& seedKey, const std::string& settings,
                                        int64_t runId);
+
+    // The runs of a seed key (every settings), newest first; with an empty key, the runs of
+    // every seed. At most limit runs.
+    CFound<std::vector<CLiveRunInfo>> Runs(const std::string& seedKey, size_t limit = 200);
+    // One run's queries with their suggestions, in the order they were asked; nothing found
+    // for a run that is not there.
+    CFound<std::vector<CLiveStoredQuery>> RunQueries(int64_t runId);
 
     // A good answer to the same request (source and address) asked at or after notBefore,
     // found with the time it was asked. When the stored answers cannot be read, the first call

@@ -214,3 +214,90 @@ TEST(LiveStoreDemand, TitlesAndViewsAreKeptAndReplaced) {
     ASSERT_TRUE(store.WikiViews("en.wikipedia", "Empty")) << "no data is still an answer";
     EXPECT_TRUE(store.WikiViews("en.wikipedia", "Empty")->months.empty());
 }
+
+namespace {
+
+// Past runs as the list shows them and as they are loaded again, from a real file.
+TEST(LiveStorePastRuns, ListsRunsOfASeedNewestFirstWithTheirCounts) {
+    CTempProgramFolder folder;
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(folder.PathOf(kLiveDatabaseName))) << store.LastError();
+    const int64_t r1 = store.BeginRun("SEO", "seo", "sources=google", 100);
+    ASSERT_TRUE(store.SaveQuery(r1, "google", "seo", "u1", 100, "ok", false,
+                                {"seo tools", "SEO Tools", "seo audit"}));
+    ASSERT_TRUE(store.SaveQuery(r1, "bing", "seo", "u2", 101, "http 500", false, {}));
+    store.FinishRun(r1, 110, false);
+    const int64_t other = store.BeginRun("ads", "ads", "sources=google", 120);
+    store.FinishRun(other, 121, false);
+    const int64_t r2 = store.BeginRun("seo", "seo", "sources=bing", 200);
+    ASSERT_TRUE(store.SaveQuery(r2, "bing", "seo", "u2", 200, "ok", true, {"seo audit"}));
+    store.FinishRun(r2, 210, true);
+    const int64_t r3 = store.BeginRun("seo", "seo", "sources=bing", 300); // never finished
+
+    const CFound<std::vector<CLiveRunInfo>> runs = store.Runs("seo");
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(runs->size(), 3u);
+    EXPECT_EQ((*runs)[0].id, r3);
+    EXPECT_EQ((*runs)[0].finished, 0);
+    EXPECT_EQ((*runs)[1].id, r2);
+    EXPECT_TRUE((*runs)[1].aborted);
+    EXPECT_EQ((*runs)[1].settings, "sources=bing");
+    const CLiveRunInfo& first = (*runs)[2];
+    EXPECT_EQ(first.id, r1);
+    EXPECT_EQ(first.seed, "SEO");
+    EXPECT_EQ(first.started, 100);
+    EXPECT_EQ(first.finished, 110);
+    EXPECT_FALSE(first.aborted);
+    EXPECT_EQ(first.queries, 2u);
+    EXPECT_EQ(first.answered, 1u);
+    EXPECT_EQ(first.keywords, 2u); // "seo tools" once, ignoring case
+    const CFound<std::vector<CLiveRunInfo>> every = store.Runs("");
+    ASSERT_TRUE(every);
+    EXPECT_EQ(every->size(), 4u);
+    EXPECT_EQ(store.Runs("seo", 1)->size(), 1u);
+}
+
+TEST(LiveStorePastRuns, LoadsARunsQueriesWithTheirSuggestionsInOrder) {
+    CTempProgramFolder folder;
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(folder.PathOf(kLiveDatabaseName))) << store.LastError();
+    const int64_t r1 = store.BeginRun("seo", "seo", "s", 100);
+    ASSERT_TRUE(store.SaveQuery(r1, "google", "seo", "u1", 100, "ok", false, {"b", "a", "c"}));
+    ASSERT_TRUE(store.SaveQuery(r1, "bing", "seo", "u2", 100, "timed out", false, {}));
+    ASSERT_TRUE(store.SaveQuery(r1, "google", "seo a", "u3", 90, "ok", true, {"seo a"}));
+    store.FinishRun(r1, 110, false);
+
+    const CFound<std::vector<CLiveStoredQuery>> q = store.RunQueries(r1);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->size(), 3u);
+    EXPECT_EQ((*q)[0].source, "google");
+    EXPECT_EQ((*q)[0].suggestions, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ((*q)[1].status, "timed out");
+    EXPECT_TRUE((*q)[1].suggestions.empty());
+    EXPECT_EQ((*q)[2].query, "seo a");
+    EXPECT_TRUE((*q)[2].fromCache);
+    EXPECT_FALSE((*q)[0].fromCache);
+    // A run that is not there is nothing, not a failure.
+    const CFound<std::vector<CLiveStoredQuery>> none = store.RunQueries(r1 + 5);
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(none.Failed());
+}
+
+TEST(LiveStorePastRuns, ARunThatCannotBeReadSaysWhy) {
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf(kLiveDatabaseName);
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(path)) << store.LastError();
+    const int64_t r1 = store.BeginRun("seo", "seo", "s", 100);
+    store.FinishRun(r1, 110, false);
+    RunSql(path, "DROP TABLE suggestions");
+    const CFound<std::vector<CLiveStoredQuery>> q = store.RunQueries(r1);
+    ASSERT_TRUE(q.Failed());
+    EXPECT_NE(q.Error().find("no such table: suggestions"), std::string::npos) << q.Error();
+    const CFound<std::vector<CLiveRunInfo>> runs = store.Runs("seo");
+    ASSERT_TRUE(runs.Failed());
+    EXPECT_NE(runs.Error().find("cannot be read: the past runs"), std::string::npos)
+        << runs.Error();
+}
+
+} // namespace
