@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "common/received_text.h"
+#include "live/live_cli.h"
 #include "ranks/ranks_cli.h"
 #include "resources/cobrand.h"
 
@@ -153,6 +154,11 @@ const std::vector<CHeadlessCommand>& HeadlessCommands() {
          "--ranks SITE... [--csv FILE|-] [--history]: look the sites up in the lists held, "
          "write the Ranks tab's columns (or CSV, or each site's history) and exit.",
          [] { return RanksCommand(HeadlessArguments()); }, true},
+        {"live",
+         "--live SEED... [--expansion seed|az|questions|prepositions|all] [--sources a,b,...] "
+         "[--refresh] [--csv FILE|-] [--xlsx FILE] [--map FILE.svg|FILE.png]: ask the Live "
+         "tab's services for the seeds, keep the run in its history, write the list and exit.",
+         [] { return LiveCommand(HeadlessArguments()); }, true},
     };
     return commands;
 }

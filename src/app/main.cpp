@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
@@ -71,6 +72,14 @@ int main(int argc, char** argv) {
     const CCommandLine cmd = ParseCommandLine(argc, argv);
     if (cmd.action == CCommandLine::EAction::Exit)
         return cmd.exitCode;
+    if (cmd.action == CCommandLine::EAction::RunHeadless &&
+        std::strcmp(cmd.command->option, "live") == 0) {
+        // The Live map is drawn with fonts and a palette: a picture-making application on the
+        // offscreen platform, which needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return CKeywordToolApp::RunHeadless(*cmd.command);
+    }
     if (cmd.action == CCommandLine::EAction::RunHeadless) {
         QCoreApplication app(argc, argv);
         return CKeywordToolApp::RunHeadless(*cmd.command);

@@ -181,12 +181,26 @@ CLiveResult LiveResultOf(const std::vector<CLiveStoredQuery>& queries,
     std::unordered_map<std::string, unsigned> bitOf;
     for (size_t i = 0; i < sources.size(); ++i)
         bitOf.emplace(sources[i].key, static_cast<unsigned>(i));
-    CLiveMerge merge;
-    // The best place of each row in each source, for its score.
-    std::vector<std::vector<std::pair<unsigned, int>>> best;
+    // The answers in the plan's order, each query's by the sources' order, so a list does not
+    // depend on which worker answered first (second-level queries follow, as they came).
+    std::unordered_map<std::string, size_t> rank;
+    for (const std::string& q : LivePlanQueries(seeds, mode))
+        rank.emplace(LiveKeywordKey(q), rank.size());
+    std::vector<std::pair<std::pair<size_t, size_t>, const CLiveStoredQuery*>> ordered;
     for (const CLiveStoredQuery& q : queries) {
         if (q.status != "ok")
             continue;
+        const size_t r = rank.emplace(LiveKeywordKey(q.query), rank.size()).first->second;
+        const auto bit = bitOf.find(q.source);
+        ordered.push_back({{r, bit == bitOf.end() ? sources.size() : bit->second}, &q});
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    CLiveMerge merge;
+    // The best place of each row in each source, for its score.
+    std::vector<std::vector<std::pair<unsigned, int>>> best;
+    for (const auto& [order, query] : ordered) {
+        const CLiveStoredQuery& q = *query;
         const auto bit = bitOf.find(q.source);
         const unsigned source = bit == bitOf.end() ? 32u : bit->second;
         for (size_t i = 0; i < q.suggestions.size(); ++i) {

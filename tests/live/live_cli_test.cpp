@@ -1,0 +1,229 @@
+// "lexoria --live": the real program, without a display, in a folder of its own, its services
+// and Wikipedia pointed at the fixture server through endpoints.ini.
+#include "live/live_store.h"
+#include "support/fixture_server.h"
+#include "support/test_env.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+struct CRunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+class LiveCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A copy of the program in the temporary folder: that is its program and data folder.
+        m_exe = m_folder.PathOf("lexoria");
+        std::filesystem::copy_file(LEXORIA_EXE, m_exe);
+        m_server.On("/google", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(R"([")" + req.get_param_value("q") + R"(",)" + m_google + "]",
+                            "application/json");
+        });
+        m_server.On("/bing", [this](const httplib::Request& req, httplib::Response& res) {
+            res.status = m_bingStatus;
+            res.set_content(R"([")" + req.get_param_value("q") + R"(",["seo bing"]])",
+                            "application/json");
+        });
+        m_server.On("/w/api.php", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"query":{"normalized":[{"from":"seo tools","to":"Seo tools"}],)"
+                            R"("pages":{"7":{"ns":0,"title":"Seo tools"},)"
+                            R"("-1":{"ns":0,"title":"Seo bing","missing":""}}}})",
+                            "application/json");
+        });
+        m_server.Fallback([](const httplib::Request& req, httplib::Response& res) {
+            if (req.path.find("/Seo_tools/monthly/") == std::string::npos) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(R"({"items":[{"timestamp":"2000010100","views":3},)"
+                            R"({"timestamp":")" +
+                                LastMonth() + R"(0100","views":4321}]})",
+                            "application/json");
+        });
+        const std::string base = m_server.BaseUrl();
+        m_folder.WriteFile("endpoints.ini",
+                           "[live]\ngoogle = " + base + "/google?q={q}\nbing = " + base +
+                               "/bing?q={q}\nwikipedia_titles = " + base +
+                               "/w/api.php?titles={titles}\nwikipedia_pageviews = " + base +
+                               "/pv/{project}/all-access/user/{article}/monthly/{start}/{end}\n");
+        QSettings conf(QString::fromStdString(m_folder.Folder() + "config/Fennimore/lexoria.conf"),
+                       QSettings::IniFormat);
+        conf.setValue(QStringLiteral("Live/Interval ms"), 0);
+        conf.setValue(QStringLiteral("Live/Sources"), QStringLiteral("google,bing"));
+        conf.setValue(QStringLiteral("Live/Language"), QStringLiteral("en"));
+        conf.setValue(QStringLiteral("Live/Country"), QStringLiteral("us"));
+        conf.sync();
+    }
+    // The month before this one, as the pageviews API stamps it ("YYYYMM").
+    static std::string LastMonth() {
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        int y = tm.tm_year + 1900, m = tm.tm_mon; // tm_mon is 0-based: m is last month
+        if (m == 0) {
+            m = 12;
+            --y;
+        }
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d", y, m);
+        return buf;
+    }
+    // Started with posix_spawn, as the other command-line tests do; output goes to files.
+    CRunResult Run(std::vector<std::string> args) {
+        const std::string_view replaced[] = {"DISPLAY",        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                             "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                             "XDG_RUNTIME_DIR"};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry = *e;
+            if (std::find(std::begin(replaced), std::end(replaced),
+                          entry.substr(0, entry.find('='))) == std::end(replaced))
+                env.emplace_back(entry);
+        }
+        const std::string home = m_folder.Folder();
+        env.push_back("HOME=" + home);
+        env.push_back("XDG_CONFIG_HOME=" + home + "config");
+        env.push_back("XDG_DATA_HOME=" + home + "data");
+        env.push_back("XDG_RUNTIME_DIR=" + home);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        args.insert(args.begin(), {m_exe, "--live"});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = m_folder.PathOf("run.out"),
+                          errPath = m_folder.PathOf("run.err");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        CRunResult r;
+        if (rc != 0) {
+            ADD_FAILURE() << "--live did not start: " << std::strerror(rc);
+            return r;
+        }
+        int status = 0;
+        if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "--live did not end";
+            return r;
+        }
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = m_folder.ReadFile("run.out");
+        r.err = m_folder.ReadFile("run.err");
+        return r;
+    }
+    static bool Has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+
+    CTempProgramFolder m_folder;
+    CFixtureServer m_server;
+    std::string m_exe;
+    std::string m_google = R"(["seo tools","seo audit"])";
+    int m_bingStatus = 200;
+};
+
+TEST_F(LiveCli, EveryQueryAnsweredWritesTheCsvAndEndsWithZero) {
+    const CRunResult r = Run({"seo", "--csv", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "keyword,sources,best_position,query,new,group,score,wiki_title,wiki_views,change\r\n"
+              "seo tools,Google,1,seo,0,other,1,Seo tools,4321,\r\n"
+              "seo audit,Google,2,seo,0,other,0.5,,,\r\n"
+              "seo bing,Bing,1,seo,0,other,1,,,\r\n");
+    // Where the queries go is said once, without a dialog: the services, then Wikipedia.
+    EXPECT_TRUE(Has(r.err, "sent to these services: Google, Bing.")) << r.err;
+    EXPECT_TRUE(Has(r.err, "Wikipedia (Wikimedia Foundation)")) << r.err;
+    EXPECT_TRUE(Has(r.err, "3 keywords\n")) << r.err;
+    // No terminal: no progress line rewritten in place.
+    EXPECT_FALSE(Has(r.err, "\r")) << r.err;
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(m_folder.PathOf(kLiveDatabaseName))) << store.LastError();
+    const CFound<std::vector<CLiveRunInfo>> runs = store.Runs("seo");
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(runs->size(), 1u);
+    EXPECT_EQ((*runs)[0].answered, 2u);
+    EXPECT_NE((*runs)[0].finished, 0);
+
+    // The next run is compared with it; the notices are not said again.
+    m_google = R"(["seo tools","seo news"])";
+    const CRunResult next = Run({"seo", "--refresh"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, "seo tools\nseo news\nseo bing\n");
+    // Without --refresh the answers of the last day are used: nothing is asked.
+    m_server.ClearLog();
+    EXPECT_EQ(Run({"seo"}).status, 0);
+    EXPECT_EQ(m_server.CountRequests("/google"), 0u);
+    EXPECT_TRUE(Has(next.err, "3 keywords, 1 new, 1 gone since ")) << next.err;
+    EXPECT_FALSE(Has(next.err, "Wikimedia")) << next.err;
+    EXPECT_FALSE(Has(next.err, "these services")) << next.err;
+}
+
+TEST_F(LiveCli, AFailedServiceEndsWithOneAndKeepsItsKeywordsFromLookingGone) {
+    ASSERT_EQ(Run({"seo", "--sources", "google,bing"}).status, 0);
+    m_bingStatus = 500;
+    const CRunResult r = Run({"seo", "--refresh", "--csv", m_folder.PathOf("out.csv")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "2 keywords, 0 new, 0 gone since ")) << r.err;
+    EXPECT_TRUE(Has(r.err, "not answered in both runs")) << r.err;
+    const std::string csv = m_folder.ReadFile("out.csv");
+    EXPECT_TRUE(Has(csv, "seo tools,Google,1,seo,0,")) << csv;
+    EXPECT_FALSE(Has(csv, "gone")) << csv;
+}
+
+TEST_F(LiveCli, WorkbookAndMapFiles) {
+    const CRunResult r = Run({"seo", "--xlsx", m_folder.PathOf("out.xlsx"), "--map",
+                              m_folder.PathOf("map.svg"), "--expansion", "seed"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(m_folder.ReadFile("out.xlsx").substr(0, 2), "PK");
+    const std::string svg = m_folder.ReadFile("map.svg");
+    EXPECT_TRUE(Has(svg, "<svg")) << svg.substr(0, 200);
+    EXPECT_TRUE(Has(svg, "seo tools")) << svg.substr(0, 200);
+}
+
+TEST_F(LiveCli, BadArgumentsEndWithTwoAndAskNothing) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "--live needs at least one seed"},
+        {{"seo", "--expansion", "everything"}, "--expansion is one of"},
+        {{"seo", "--sources", "google,altavista"}, "no service is named altavista"},
+        {{"seo", "--map", "map.jpg"}, "the map is a .svg or a .png file"},
+        {{"seo", "--colour"}, "unknown option --colour"},
+        {{"seo", "--csv"}, "--csv needs a value"},
+    };
+    for (const auto& [args, said] : cases) {
+        const CRunResult r = Run(args);
+        EXPECT_EQ(r.status, 2) << said << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, said)) << r.err;
+    }
+    EXPECT_EQ(m_server.Requests().size(), 0u);
+}
+
+} // namespace
