@@ -1,6 +1,7 @@
 #include "live/live_page.h"
 
 #include "common/data_file.h"
+#include "common/received_text.h"
 #include "common/text.h"
 #include "controls/launch_url.h"
 #include "live/live_csv.h"
@@ -19,6 +20,7 @@
 #include "resources/endpoints.h"
 #include "resources/strings.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -34,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,12 +66,24 @@ std::string TimeText(std::time_t t) {
     return ToLocal(QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
-std::string DurationText(std::chrono::milliseconds ms) {
-    const long s = static_cast<long>((ms.count() + 999) / 1000);
-    if (s < 60)
-        return std::to_string(s) + " s";
-    return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+// The name (a service's, from the endpoints) with a mnemonic on its first letter that no
+// other control of the tab, nor the window's own buttons, has taken.
+QString WithMnemonic(const std::string& name, QString& used) {
+    QString text = FromLocal(name);
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i].toLower();
+        if (c.isLetterOrNumber() && !used.contains(c)) {
+            used += c;
+            text.insert(i, QLatin1Char('&'));
+            break;
+        }
+    }
+    return text;
 }
+
+// Messages kept besides the sources' lines; older ones go.
+constexpr size_t kMaxLines = 200;
 
 std::string JoinLines(const std::vector<std::string>& words) {
     std::string text;
@@ -97,6 +113,9 @@ public:
     }
     void OnProgress(const CLiveProgress& p) override {
         Queue([p](CLivePage& page, int nRun) { page.OnProgress(nRun, p); });
+    }
+    void OnSourceStatus(const CLiveSourceStatus& st) override {
+        Queue([st](CLivePage& page, int nRun) { page.OnSourceStatus(nRun, st); });
     }
     void OnFinished(bool) override {
         Queue([](CLivePage& page, int nRun) { page.OnFinished(nRun); });
@@ -188,7 +207,7 @@ void CLivePage::BuildControls() {
 
     auto* seedRow = new QHBoxLayout;
     // Each field is named by the label beside it (its buddy), for screen readers too.
-    auto* seedLabel = new QLabel(QStringLiteral("Seed:"), this);
+    auto* seedLabel = new QLabel(QStringLiteral("&Seed:"), this);
     seedRow->addWidget(seedLabel);
     m_pSeed = Named(new QComboBox(this), LiveNames::kSeed);
     m_pSeed->setEditable(true);
@@ -203,11 +222,17 @@ void CLivePage::BuildControls() {
     seedRow->addWidget(m_pGo);
     auto* menu = Named(new QPushButton(QStringLiteral("&Menu"), this), LiveNames::kMenu);
     seedRow->addWidget(menu);
+    m_pBack = Named(new QPushButton(QStringLiteral("&Back"), this), LiveNames::kBack);
+    m_pBack->setToolTip(QStringLiteral("The list before the last lookup (Alt+Left)"));
+    m_pBack->setEnabled(false);
+    seedRow->addWidget(m_pBack);
     top->addLayout(seedRow);
 
+    // The letters of the fixed controls below and of the window's Tray and Quit buttons.
+    QString used = QStringLiteral("gambsxlncrfhtq");
     auto* sourceRow = new QHBoxLayout;
     for (size_t i = 0; i < m_sources.size(); ++i) {
-        auto* c = new QCheckBox(FromLocal(m_sources[i].name), this);
+        auto* c = new QCheckBox(WithMnemonic(m_sources[i].name, used), this);
         c->setObjectName(QString::fromLatin1(LiveNames::kSourcePrefix) +
                          FromLocal(m_sources[i].key));
         sourceRow->addWidget(c);
@@ -218,7 +243,7 @@ void CLivePage::BuildControls() {
     top->addLayout(sourceRow);
 
     auto* optRow = new QHBoxLayout;
-    auto* expansionLabel = new QLabel(QStringLiteral("Expansion:"), this);
+    auto* expansionLabel = new QLabel(QStringLiteral("E&xpansion:"), this);
     optRow->addWidget(expansionLabel);
     m_pExpansion = Named(new QComboBox(this), LiveNames::kExpansion);
     for (const auto& [mode, text] : kExpansions)
@@ -226,23 +251,24 @@ void CLivePage::BuildControls() {
                               QString::fromLatin1(LiveExpansionSetting(mode)));
     expansionLabel->setBuddy(m_pExpansion);
     optRow->addWidget(m_pExpansion);
-    m_pSecond = Named(new QCheckBox(QStringLiteral("Second level"), this), LiveNames::kSecondLevel);
+    m_pSecond =
+        Named(new QCheckBox(QStringLiteral("Second &level"), this), LiveNames::kSecondLevel);
     optRow->addWidget(m_pSecond);
-    auto* langLabel = new QLabel(QStringLiteral("Language:"), this);
+    auto* langLabel = new QLabel(QStringLiteral("La&nguage:"), this);
     optRow->addWidget(langLabel);
     m_pLang = Named(new QLineEdit(this), LiveNames::kLanguage);
     m_pLang->setMaxLength(16);
     m_pLang->setFixedWidth(48);
     langLabel->setBuddy(m_pLang);
     optRow->addWidget(m_pLang);
-    auto* countryLabel = new QLabel(QStringLiteral("Country:"), this);
+    auto* countryLabel = new QLabel(QStringLiteral("&Country:"), this);
     optRow->addWidget(countryLabel);
     m_pCountry = Named(new QLineEdit(this), LiveNames::kCountry);
     m_pCountry->setMaxLength(16);
     m_pCountry->setFixedWidth(48);
     countryLabel->setBuddy(m_pCountry);
     optRow->addWidget(m_pCountry);
-    m_pRefresh = Named(new QCheckBox(QStringLiteral("Refresh"), this), LiveNames::kRefresh);
+    m_pRefresh = Named(new QCheckBox(QStringLiteral("&Refresh"), this), LiveNames::kRefresh);
     m_pRefresh->setToolTip(
         QStringLiteral("Ask the services again instead of using answers of the last 24 hours"));
     optRow->addWidget(m_pRefresh);
@@ -262,13 +288,13 @@ void CLivePage::BuildControls() {
     top->addLayout(progRow);
 
     auto* filterRow = new QHBoxLayout;
-    auto* filterLabel = new QLabel(QStringLiteral("Filter:"), this);
+    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
     filterRow->addWidget(filterLabel);
     m_pFilter = Named(new QLineEdit(this), LiveNames::kFilter);
-    m_pFilter->setPlaceholderText(QStringLiteral("words to include, -words to leave out"));
+    m_pFilter->setPlaceholderText(QStringLiteral("words to include, -words to leave out (Ctrl+F)"));
     filterLabel->setBuddy(m_pFilter);
     filterRow->addWidget(m_pFilter, 1);
-    m_pShowGone = Named(new QCheckBox(QStringLiteral("Show gone"), this), LiveNames::kShowGone);
+    m_pShowGone = Named(new QCheckBox(QStringLiteral("S&how gone"), this), LiveNames::kShowGone);
     filterRow->addWidget(m_pShowGone);
     top->addLayout(filterRow);
 
@@ -310,10 +336,21 @@ void CLivePage::BuildControls() {
     };
     fit(kColSources, QStringLiteral("Google; YouTube; Bing; DuckDuckGo"));
     fit(kColPosition, QStringLiteral("10"));
-    fit(kColQuery, QStringLiteral("search engine optimization"));
-    fit(kColNew, QStringLiteral("new"));
+    fit(kColQuery, QStringLiteral("how to learn seo for"));
+    fit(kColNew, QStringLiteral("gone"));
     header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("keyword")));
+    // However narrow the window, the keyword keeps room for a typical one beside the others.
+    int others = 0;
+    for (int c = 0; c < kLiveColumns; ++c)
+        if (c != kColKeyword)
+            others += m_pList->columnWidth(c);
+    m_pList->setMinimumWidth(others + fm.averageCharWidth() * 20 +
+                             m_pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                             2 * m_pList->frameWidth() + 2);
     m_pList->setWordWrap(false);
+    m_pList->setToolTip(QStringLiteral(
+        "Double-click a keyword to look it up; Back (Alt+Left) returns to this list.\n"
+        "Sort by a column: click its heading, or Menu (Alt+M) > Sort by."));
     top->addWidget(m_pList, 1);
 
     m_pSummary = Named(new QLabel(this), LiveNames::kSummary);
@@ -329,6 +366,15 @@ void CLivePage::BuildControls() {
     top->addWidget(m_pMessages);
 
     connect(m_pGo, &QPushButton::clicked, this, [this] { OnGo(); });
+    connect(m_pBack, &QPushButton::clicked, this, [this] { GoBack(); });
+    // Window shortcuts of the page: they act only while the tab is in front.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            [this] {
+                m_pFilter->setFocus(Qt::ShortcutFocusReason);
+                m_pFilter->selectAll();
+            });
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this), &QShortcut::activated, this,
+            [this] { GoBack(); });
     connect(menu, &QPushButton::clicked, this,
             [this, menu] { ShowMenu(menu->mapToGlobal(QPoint(0, menu->height()))); });
     connect(m_pList, &QTableView::doubleClicked, this, &CLivePage::OnListDoubleClicked);
@@ -455,8 +501,9 @@ void CLivePage::UpdatePlanned() {
     const size_t queries = ExpandSeed(ToLocal(m_pSeed->currentText()), mode).size();
     const size_t budget = static_cast<size_t>(
         std::max(0, Profile().GetProfileInt(kSection, "Budget", kDefaultBudget)));
-    const size_t planned = std::min(budget, queries * ChosenSources().size());
-    std::string text = std::to_string(planned) + " queries planned";
+    const size_t wanted = queries * ChosenSources().size();
+    const size_t planned = std::min(budget, wanted);
+    std::string text = LivePlannedText(planned, wanted - planned, budget);
     if (m_pSecond->isChecked() && planned < budget)
         text += " (more from the second level, up to " + std::to_string(budget) + ")";
     m_pPlanned->setText(FromLocal(text));
@@ -525,6 +572,16 @@ void CLivePage::StartRun(const std::string& seed) {
     cfg.seedKey = LiveKeywordKey(seed);
     cfg.settings = SettingsKey();
 
+    // The list shown so far stays reachable by Back.
+    if (!m_pModel->Merge().Rows().empty()) {
+        m_backLists.push_back(CShownList{m_strListSeed, m_pModel->Merge(), m_bHasPrevious,
+                                         m_previousStarted, ProgressText(), PlannedText()});
+        if (m_backLists.size() > kLiveBackLists)
+            m_backLists.pop_front();
+    }
+    m_strListSeed = seed;
+    m_statusLines.assign(cfg.sources.size(), std::string());
+    m_nBudget = cfg.budget;
     // The previous run comes with the run's begin, from its worker.
     m_bHasPrevious = false;
     m_previousStarted = 0;
@@ -534,12 +591,17 @@ void CLivePage::StartRun(const std::string& seed) {
     const int nRun = ++m_nRun;
     auto sink = std::make_shared<CLivePageSink>(GetLink(), this, nRun);
     m_pRun = std::make_shared<CLiveRun>(std::move(cfg), sink);
-    const size_t planned = m_pRun->Planned();
-    m_pProgress->setRange(0, static_cast<int>(std::max<size_t>(planned, 1)));
+    m_lastProgress = CLiveProgress{0, m_pRun->Planned(), {}, m_pRun->LeftOut()};
+    m_pProgress->setRange(0, static_cast<int>(std::max<size_t>(m_lastProgress.planned, 1)));
     m_pProgress->setValue(0);
-    m_pProgressText->setText(FromLocal("0 of " + std::to_string(planned) + " queries"));
-    m_pPlanned->clear();
+    m_pProgressText->setText(
+        FromLocal("0 of " + std::to_string(m_lastProgress.planned) + " queries"));
+    m_pPlanned->setText(FromLocal(
+        m_lastProgress.leftOut == 0
+            ? std::string()
+            : LivePlannedText(m_lastProgress.planned, m_lastProgress.leftOut, m_nBudget)));
     m_pGo->setText(QString::fromLatin1(kLiveAbortText));
+    m_pBack->setEnabled(CanGoBack());
     UpdateSummary();
     m_pRun->Start([](std::function<void()> work, std::function<void()> stop) {
         AppWorkers().Start(std::move(work), std::move(stop));
@@ -558,7 +620,17 @@ void CLivePage::EndRun(bool aborted) {
     m_pRun.reset();
     ++m_nRun; // whatever is still on its way belongs to no run now
     m_pGo->setText(QString::fromLatin1(kLiveGoText));
-    UpdatePlanned();
+    // What happened, not what was going on; the plan for a next run shows once it changes.
+    const CLiveProgress& p = m_lastProgress;
+    m_pProgressText->setText(FromLocal(LiveEndText(p.done, p.planned, aborted)));
+    m_pPlanned->setText(FromLocal(
+        p.leftOut == 0 ? std::string() : LivePlannedText(p.planned, p.leftOut, m_nBudget)));
+    // The sources' last lines stay as they are; later lines come after them.
+    for (std::string& line : m_statusLines)
+        if (!line.empty())
+            m_lines.push_back(std::move(line));
+    m_statusLines.clear();
+    ShowMessages();
     UpdateSummary();
 }
 
@@ -594,10 +666,17 @@ void CLivePage::OnProgress(int nRun, const CLiveProgress& p) {
         return;
     m_pProgress->setRange(0, static_cast<int>(std::max<size_t>(p.planned, 1)));
     m_pProgress->setValue(static_cast<int>(p.done));
-    std::string text = std::to_string(p.done) + " of " + std::to_string(p.planned) + " queries";
-    if (p.done < p.planned)
-        text += ", about " + DurationText(p.left) + " left";
-    m_pProgressText->setText(FromLocal(text));
+    m_lastProgress = p;
+    m_pProgressText->setText(FromLocal(LiveProgressText(p)));
+    m_pPlanned->setText(FromLocal(
+        p.leftOut == 0 ? std::string() : LivePlannedText(p.planned, p.leftOut, m_nBudget)));
+}
+
+void CLivePage::OnSourceStatus(int nRun, const CLiveSourceStatus& st) {
+    if (nRun != m_nRun || !m_pRun || st.source >= m_statusLines.size())
+        return;
+    m_statusLines[st.source] = st.line;
+    ShowMessages();
 }
 
 void CLivePage::OnFinished(int nRun) {
@@ -617,10 +696,28 @@ void CLivePage::FlushAnswers() {
 }
 
 void CLivePage::AddLine(const std::string& line) {
-    if (m_pMessages) {
-        m_pMessages->appendPlainText(FromLocal(line));
+    m_lines.push_back(line);
+    while (m_lines.size() > kMaxLines)
+        m_lines.pop_front();
+    ShowMessages();
+}
+
+// The box is written whole: a source's line changes in place.
+void CLivePage::ShowMessages() {
+    if (!m_pMessages)
+        return;
+    std::string text;
+    const auto add = [&](const std::string& line) {
+        if (!line.empty())
+            text += (text.empty() ? "" : "\n") + line;
+    };
+    std::for_each(m_lines.begin(), m_lines.end(), add);
+    std::for_each(m_statusLines.begin(), m_statusLines.end(), add);
+    m_pMessages->setPlainText(FromLocal(text));
+    m_pMessages->moveCursor(QTextCursor::End);
+    m_pMessages->ensureCursorVisible();
+    if (!text.empty())
         m_pMessages->setVisible(true);
-    }
 }
 
 std::string CLivePage::Messages() const {
@@ -631,6 +728,9 @@ std::string CLivePage::SummaryText() const {
 }
 std::string CLivePage::ProgressText() const {
     return m_pProgressText ? ToLocal(m_pProgressText->text()) : std::string();
+}
+std::string CLivePage::PlannedText() const {
+    return m_pPlanned ? ToLocal(m_pPlanned->text()) : std::string();
 }
 
 void CLivePage::UpdateSummary() {
@@ -695,6 +795,52 @@ void CLivePage::CopyAll() {
     SetClipboardText(JoinLines(ShownKeywords()));
 }
 
+void CLivePage::CopyRowsWithHeadings() {
+    QModelIndexList rows = m_pList->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const QHeaderView* header = m_pList->horizontalHeader();
+    std::vector<int> columns; // as the list shows them
+    for (int v = 0; v < header->count(); ++v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            columns.push_back(header->logicalIndex(v));
+    // A tab or line break inside a received keyword would split its cell.
+    const auto line = [&](const std::function<QVariant(int)>& cell) {
+        std::string out;
+        for (size_t k = 0; k < columns.size(); ++k)
+            out += (k ? "\t" : "") + CleanReceivedText(ToLocal(cell(columns[k]).toString()));
+        return out + "\r\n";
+    };
+    std::string text = line([&](int c) { return m_pProxy->headerData(c, Qt::Horizontal); });
+    for (const QModelIndex& r : rows)
+        text += line([&](int c) { return m_pProxy->index(r.row(), c).data(); });
+    SetClipboardText(text);
+}
+
+void CLivePage::GoBack() {
+    if (m_backLists.empty())
+        return;
+    // The list of a run going now is given up for the one before it.
+    StopWork();
+    CShownList list = std::move(m_backLists.back());
+    m_backLists.pop_back();
+    m_bHasPrevious = list.hasPrevious;
+    m_previousStarted = list.previousStarted;
+    m_pending.clear();
+    m_pModel->Restore(list.merge);
+    m_strListSeed = list.seed;
+    {
+        const QSignalBlocker block(m_pSeed); // the plan for this seed is not what happened
+        m_pSeed->setEditText(FromLocal(list.seed));
+    }
+    m_pProgressText->setText(FromLocal(list.progress));
+    m_pPlanned->setText(FromLocal(list.planned));
+    m_pBack->setEnabled(CanGoBack());
+    UpdateSummary();
+}
+
 void CLivePage::CopySelectionToKpad() {
     CopyToKpad(SelectedKeywords());
 }
@@ -746,6 +892,7 @@ void CLivePage::ShowMenu(const QPoint& globalPos) {
     };
     add("&Copy selection", &CLivePage::CopySelection, sel);
     add("Copy &all", &CLivePage::CopyAll, true);
+    add("Copy rows with &headings", &CLivePage::CopyRowsWithHeadings, sel);
     menu->addSeparator();
     add("Copy to &kPad", &CLivePage::CopySelectionToKpad, sel);
     add("Copy All to k&Pad", &CLivePage::CopyAllToKpad, true);
@@ -754,6 +901,33 @@ void CLivePage::ShowMenu(const QPoint& globalPos) {
     open->setEnabled(sel);
     for (size_t i = 0; i < m_openSites.size(); ++i)
         open->addAction(FromLocal(m_openSites[i].name), this, [this, i] { OpenIn(i); });
+    // Sorting without the mouse: the columns, the arrival order, and the direction.
+    QMenu* sort = menu->addMenu(QStringLiteral("Sort &by"));
+    const int column = m_pModel->SortColumn();
+    const Qt::SortOrder order = m_pModel->SortOrder();
+    const std::pair<int, const char*> columns[] = {
+        {kColKeyword, "&Keyword"}, {kColSources, "&Sources"}, {kColPosition, "Best &position"},
+        {kColQuery, "&Query"},     {kColNew, "C&hange"},      {-1, "&Unsorted (as they came)"}};
+    auto* byColumn = new QActionGroup(sort);
+    for (const auto& [c, text] : columns) {
+        QAction* a = sort->addAction(QString::fromLatin1(text), this,
+                                     [this, c = c, order] { m_pList->sortByColumn(c, order); });
+        a->setCheckable(true);
+        a->setChecked(c == column);
+        byColumn->addAction(a);
+    }
+    sort->addSeparator();
+    auto* byOrder = new QActionGroup(sort);
+    for (const auto& [o, text] : {std::pair{Qt::AscendingOrder, "&Ascending"},
+                                  std::pair{Qt::DescendingOrder, "&Descending"}}) {
+        QAction* a = sort->addAction(QString::fromLatin1(text), this, [this, o = o] {
+            m_pList->sortByColumn(m_pModel->SortColumn(), o);
+        });
+        a->setCheckable(true);
+        a->setChecked(o == order);
+        a->setEnabled(column >= 0);
+        byOrder->addAction(a);
+    }
     menu->addSeparator();
     add("&Export CSV...", &CLivePage::AskAndExportCsv, true);
     m_pMenu = menu;

@@ -8,6 +8,10 @@
 // is kept in "live.sqlite" in the data folder (when it can be used), which also serves answers
 // younger than a day unless Refresh is on; the history is opened, read and written on the
 // run's workers only, so a locked file never stalls the window.
+//
+// Keyboard: every button has a mnemonic, Ctrl+F goes to the filter, the list's menu (Alt+M,
+// or the context menu) sorts by any column, and Back (Alt+B, Alt+Left) returns to the lists
+// shown before a new run replaced them (the last kLiveBackLists of this program run).
 #include "live/live_model.h"
 #include "live/live_run.h"
 #include "platform/property_page.h"
@@ -17,6 +21,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +43,7 @@ class QTimer;
 namespace LiveNames {
 inline constexpr char kSeed[] = "liveSeed";
 inline constexpr char kGo[] = "liveGo";
+inline constexpr char kBack[] = "liveBack";
 inline constexpr char kMenu[] = "liveMenu";
 inline constexpr char kSourcePrefix[] = "liveSource_";
 inline constexpr char kExpansion[] = "liveExpansion";
@@ -55,8 +61,9 @@ inline constexpr char kShowGone[] = "liveShowGone";
 inline constexpr char kMessages[] = "liveMessages";
 } // namespace LiveNames
 
-inline constexpr char kLiveGoText[] = "Go!";
-inline constexpr char kLiveAbortText[] = "Abort!";
+inline constexpr char kLiveGoText[] = "&Go!";
+inline constexpr char kLiveAbortText[] = "&Abort!";
+inline constexpr size_t kLiveBackLists = 10;
 
 class CLivePage : public CPropertyPage {
     Q_OBJECT
@@ -88,6 +95,8 @@ public:
     std::string Messages() const;
     std::string SummaryText() const;
     std::string ProgressText() const;
+    std::string PlannedText() const;
+    bool CanGoBack() const { return !m_backLists.empty(); }
     // The keywords of the selected rows (view order), or of every row shown.
     std::vector<std::string> SelectedKeywords() const;
     std::vector<std::string> ShownKeywords() const;
@@ -98,6 +107,10 @@ public slots:
     // The list's menu.
     void CopySelection();
     void CopyAll();
+    // The selected rows' visible columns, tab-separated, under a row of the headings.
+    void CopyRowsWithHeadings();
+    // The list shown before the current one (a run going is stopped first).
+    void GoBack();
     void CopySelectionToKpad();
     void CopyAllToKpad();
     void AskAndExportCsv();
@@ -118,6 +131,8 @@ private:
     void OnAnswer(int nRun, const CLiveAnswer& answer);
     void OnLine(int nRun, const std::string& line);
     void OnProgress(int nRun, const CLiveProgress& progress);
+    void OnSourceStatus(int nRun, const CLiveSourceStatus& status);
+    void ShowMessages();
     void OnFinished(int nRun);
     void AddLine(const std::string& line);
     void FlushAnswers();
@@ -139,11 +154,28 @@ private:
     int m_nRun = 0; // the run the page listens to; reports of earlier runs are dropped
     std::time_t m_previousStarted = 0;
     bool m_bHasPrevious = false;
+    // The lists a new run replaced, the latest last, for Back.
+    struct CShownList {
+        std::string seed;
+        CLiveMerge merge;
+        bool hasPrevious = false;
+        std::time_t previousStarted = 0;
+        std::string progress, planned;
+    };
+    std::deque<CShownList> m_backLists;
+    std::string m_strListSeed; // the seed of the list shown
+    CLiveProgress m_lastProgress;
+    size_t m_nBudget = 0;
+    // The message box: a line per source of the run that has something to say (in the order
+    // of the sources), after the other lines.
+    std::vector<std::string> m_statusLines;
+    std::deque<std::string> m_lines;
 
     CLiveModel* m_pModel = nullptr;
     CLiveFilterProxy* m_pProxy = nullptr;
     QComboBox* m_pSeed = nullptr;
     QPushButton* m_pGo = nullptr;
+    QPushButton* m_pBack = nullptr;
     std::vector<QCheckBox*> m_sourceChecks;
     QComboBox* m_pExpansion = nullptr;
     QCheckBox* m_pSecond = nullptr;

@@ -14,6 +14,7 @@
 #include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -175,8 +177,23 @@ struct LivePageTest : ::testing::Test {
         Ctl<QPushButton>(page, LiveNames::kGo)->click();
         return WaitUntil([&] { return !page.IsRunning(); });
     }
+    // The caption as read, without its mnemonic.
     static std::string GoText(CLivePage& page) {
-        return Ctl<QPushButton>(page, LiveNames::kGo)->text().toStdString();
+        return Ctl<QPushButton>(page, LiveNames::kGo)
+            ->text()
+            .remove(QLatin1Char('&'))
+            .toStdString();
+    }
+    // Keys go to the window as the user types them: it must be the active one.
+    void Activate() {
+        sheet->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == sheet.get(); }));
+    }
+    static void Press(int key, Qt::KeyboardModifiers mods) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                  : QApplication::activeWindow();
+        QTest::keyClick(to, static_cast<Qt::Key>(key), mods);
+        ProcessEvents();
     }
     static Strings Column(CLivePage& page, int column) {
         Strings out;
@@ -214,7 +231,8 @@ TEST_F(LivePageTest, SixSourcesFillOneMergedListAndCopyReachesANeverOpenedPad) {
     EXPECT_EQ(page.Proxy().index(row, kColPosition).data().toInt(), 1);
     EXPECT_EQ(page.Proxy().index(row, kColQuery).data().toString().toStdString(), "seo");
     EXPECT_EQ(page.SummaryText(), "13 keywords");
-    EXPECT_EQ(page.ProgressText(), "6 of 6 queries");
+    EXPECT_EQ(page.ProgressText(), "Done: 6 queries.");
+    EXPECT_EQ(page.PlannedText(), ""); // the plan is done: nothing repeats it
     EXPECT_TRUE(page.Messages().empty()) << page.Messages();
 
     ASSERT_FALSE(sheet->m_kpad.IsCreated());
@@ -259,7 +277,7 @@ TEST_F(LivePageTest, AzExpansionWithinTheBudget) {
     Choose(page, {"google"});
     SetExpansion(page, "az");
     Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo");
-    EXPECT_EQ(Ctl<QLabel>(page, LiveNames::kPlanned)->text().toStdString(), "10 queries planned");
+    EXPECT_EQ(page.PlannedText(), "10 of 37 planned within the budget of 10.");
     ASSERT_TRUE(Go(page, "seo"));
     Strings asked;
     for (const CRecordedRequest& r : server.Requests())
@@ -267,8 +285,14 @@ TEST_F(LivePageTest, AzExpansionWithinTheBudget) {
             r.target.substr(r.target.find("q=") + 2, r.target.find('&') - r.target.find("q=") - 2));
     EXPECT_EQ(asked, (Strings{"seo", "seo%20a", "seo%20b", "seo%20c", "seo%20d", "seo%20e",
                               "seo%20f", "seo%20g", "seo%20h", "seo%20i"}));
-    EXPECT_EQ(page.ProgressText(), "10 of 10 queries");
+    // Said after the run as well: the budget, not the services, ended it.
+    EXPECT_EQ(page.ProgressText(), "Done: 10 queries.");
+    EXPECT_EQ(page.PlannedText(), "10 of 37 planned within the budget of 10.");
     EXPECT_EQ(Profile().GetProfileString("Live", "Expansion", ""), "az");
+    // Within the budget the plan is just its count.
+    Profile().WriteProfileInt("Live", "Budget", 300);
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo x");
+    EXPECT_EQ(page.PlannedText(), "37 queries planned");
 }
 
 TEST_F(LivePageTest, AbortKeepsTheRowsAndNoLateRowArrives) {
@@ -286,6 +310,8 @@ TEST_F(LivePageTest, AbortKeepsTheRowsAndNoLateRowArrives) {
     Ctl<QPushButton>(page, LiveNames::kGo)->click();
     const long long after = std::time(nullptr);
     EXPECT_EQ(GoText(page), "Go!");
+    EXPECT_EQ(page.ProgressText(), "Stopped after 1 of 37 queries.");
+    EXPECT_EQ(page.PlannedText(), "");
     gate.Open(); // the answer in flight arrives now, too late
     ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
     ProcessEvents();
@@ -348,7 +374,7 @@ TEST_F(LivePageTest, ARunNeverWaitsForTheWindow) {
         ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return served == 5; }));
     }
     ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
-    EXPECT_EQ(page.ProgressText(), "5 of 5 queries");
+    EXPECT_EQ(page.ProgressText(), "Done: 5 queries.");
     EXPECT_EQ(Column(page, kColKeyword),
               (Strings{"seo one", "seo two", "seo a one", "seo a two", "seo b one", "seo b two",
                        "seo c one", "seo c two", "seo d one", "seo d two"}));
@@ -505,7 +531,7 @@ TEST_F(LivePageTest, CsvExportOfNastyKeywords) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(folder.PathOf("taken.csv"))).isDir());
 }
 
-TEST_F(LivePageTest, BadRepliesEndInAnErrorLineEachAndTheWindowStaysResponsive) {
+TEST_F(LivePageTest, BadRepliesAreCountedInTheServicesLineAndTheWindowStaysResponsive) {
     server.Fallback([this](const httplib::Request& req, httplib::Response& res) {
         const std::string q = req.get_param_value("q");
         if (q == "seo") { // 100 MB, made as it is sent
@@ -536,11 +562,10 @@ TEST_F(LivePageTest, BadRepliesEndInAnErrorLineEachAndTheWindowStaysResponsive) 
     timer.start(1);
     ASSERT_TRUE(Go(page, "seo"));
     EXPECT_GT(ticks, 0); // the event loop kept running
-    const std::string m = page.Messages();
-    EXPECT_NE(m.find("Google: \"seo\": the answer is larger than 512 KB"), std::string::npos) << m;
-    EXPECT_NE(m.find("Google: \"seo a\": malformed reply (nested too deeply)"), std::string::npos);
-    EXPECT_NE(m.find("Google: \"seo b\": malformed reply (not valid JSON)"), std::string::npos);
-    EXPECT_NE(m.find("Google: \"seo c\": malformed reply"), std::string::npos);
+    // One line for the service, its counts and the last cause (the run's tests see each).
+    EXPECT_EQ(page.Messages(),
+              "Google: 1 answered, 4 failed; last: \"seo c\": malformed reply (NUL bytes in the "
+              "reply)");
     EXPECT_EQ(Column(page, kColKeyword).size(), 4u); // "seo d" answered
 }
 
@@ -749,4 +774,226 @@ TEST_F(LivePageTest, CopyAndOpenInTheSelectedKeyword) {
     EXPECT_EQ(opener.Opened(),
               (Strings{"https://www.bing.example/s?q=seo%20course",
                        "https://en.wikipedia.org/w/index.php?search=seo%20course"}));
+}
+
+// Services that are down: a line each, updated in place, instead of a line per query; the
+// unresolvable and the refusing one are asked once and paused.
+TEST_F(LivePageTest, ServicesThatAreDownGetOneLineEach) {
+    const std::string port = std::to_string(CFixtureServer::RefusedPort());
+    folder.WriteFile(
+        "endpoints.ini",
+        "[live]\ngoogle = http://nowhere.invalid/g?q={q}\nyoutube = http://127.0.0.1:" + port +
+            "/y?q={q}\nbing = " + server.BaseUrl() +
+            "/bing?q={q}\nduckduckgo = " + server.BaseUrl() + "/duckduckgo?q={q}\n");
+    ReloadEndpoints();
+    server.On("/bing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 503;
+        res.set_content("down", "text/plain");
+    });
+    Reply("duckduckgo", "*", LiveFixture("duckduckgo.json"));
+    Profile().WriteProfileInt("Live", "Budget", 20);
+    CLivePage& page = Open();
+    Choose(page, {"google", "youtube", "bing", "duckduckgo"});
+    SetExpansion(page, "az");
+    ASSERT_TRUE(Go(page, "seo"));
+    const std::string m = page.Messages();
+    const QStringList lines = QString::fromStdString(m).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << m;
+    EXPECT_EQ(lines[0].toStdString(), "Google paused: its host cannot be found (Could not resolve "
+                                      "host: nowhere.invalid); 0 answered, 1 failed");
+    EXPECT_TRUE(lines[1].startsWith("YouTube paused: the connection is refused (")) << m;
+    EXPECT_TRUE(lines[1].endsWith("); 0 answered, 1 failed")) << m;
+    EXPECT_EQ(lines[2].toStdString(), "Bing: 0 answered, 5 failed; last: \"seo d\": HTTP 503");
+    EXPECT_EQ(server.CountRequests("/bing"), 5u);
+    EXPECT_EQ(server.CountRequests("/duckduckgo"), 5u);
+    // Five each planned; the paused ones' other four were not asked.
+    EXPECT_EQ(page.ProgressText(), "Done: 12 queries.");
+}
+
+// Every button has a mnemonic of its own, none the window's; Ctrl+F is the filter's while the
+// tab is in front, and nobody's otherwise.
+TEST_F(LivePageTest, MnemonicsAndTheFilterShortcut) {
+    CLivePage& page = Open();
+    std::map<QChar, std::string> letters;
+    const auto take = [&](const QString& text) {
+        const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+        if (at < 0)
+            return false;
+        const QChar c = text[at + 1].toLower();
+        EXPECT_TRUE(letters.emplace(c, text.toStdString()).second)
+            << text.toStdString() << " takes the letter of " << letters[c];
+        return true;
+    };
+    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+        if (b->text() == "&Tray" || b->text() == "&Quit")
+            take(b->text());
+    ASSERT_EQ(letters.size(), 2u);
+    int buttons = 0;
+    for (QAbstractButton* b : page.findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QCheckBox*>(b))
+            continue;
+        ++buttons;
+        EXPECT_TRUE(take(b->text())) << b->text().toStdString() << " has no mnemonic";
+    }
+    EXPECT_EQ(buttons, 3 + 6 + 3); // Go, Menu, Back; the services; the three options
+    EXPECT_TRUE(take(QString::fromLatin1(kLiveAbortText))); // Go's caption while a run goes
+    for (QLabel* l : page.findChildren<QLabel*>())
+        if (l->buddy()) {
+            EXPECT_TRUE(take(l->text())) << l->text().toStdString();
+        }
+    EXPECT_EQ(GoText(page), "Go!");
+
+    Activate();
+    auto* filter = Ctl<QLineEdit>(page, LiveNames::kFilter);
+    auto* seed = Ctl<QComboBox>(page, LiveNames::kSeed);
+    seed->setFocus();
+    filter->setText("seo");
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), filter);
+    EXPECT_EQ(filter->selectedText(), "seo"); // typing replaces it
+    // Another tab in front: the page's keys do nothing.
+    ASSERT_TRUE(sheet->SetActivePage(&sheet->m_kpad));
+    ProcessEvents();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_NE(QApplication::focusWidget(), filter);
+    ASSERT_TRUE(sheet->SetActivePage(&page));
+    ProcessEvents();
+    seed->setFocus();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), filter);
+}
+
+// The list's menu sorts by any column, either way, and back to the order of arrival; the
+// list copies its selected rows with a heading row, in the columns it shows.
+TEST_F(LivePageTest, SortFromTheMenuAndCopyRowsWithHeadings) {
+    Reply("google", "*", LiveFixture("google.json"));
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo"));
+    const Strings arrived = Column(page, kColKeyword);
+    ASSERT_EQ(arrived, (Strings{"seo tools", "seo meaning", "seo course", "seo expert"}));
+    const auto choose = [&](const QString& path) {
+        Ctl<QPushButton>(page, LiveNames::kMenu)->click();
+        QMenu* menu = page.OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        for (const QString& step : path.split(QLatin1Char('/'))) {
+            QAction* found = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == step)
+                    found = a;
+            ASSERT_NE(found, nullptr) << step.toStdString();
+            if (found->menu()) {
+                menu = found->menu();
+                continue;
+            }
+            ASSERT_TRUE(found->isEnabled()) << step.toStdString();
+            found->trigger();
+        }
+        page.OpenMenu()->close();
+        ProcessEvents();
+    };
+    const struct {
+        const char* path;
+        Strings want;
+    } cases[] = {
+        {"Sort &by/&Keyword", {"seo course", "seo expert", "seo meaning", "seo tools"}},
+        {"Sort &by/&Descending", {"seo tools", "seo meaning", "seo expert", "seo course"}},
+        {"Sort &by/Best &position", {"seo expert", "seo course", "seo meaning", "seo tools"}},
+        {"Sort &by/&Ascending", {"seo tools", "seo meaning", "seo course", "seo expert"}},
+        {"Sort &by/&Unsorted (as they came)", arrived},
+    };
+    for (const auto& c : cases) {
+        choose(QString::fromLatin1(c.path));
+        EXPECT_EQ(Column(page, kColKeyword), c.want) << c.path;
+    }
+    EXPECT_EQ(page.Model().SortColumn(), -1);
+
+    page.List()->horizontalHeader()->setSectionHidden(kColSources, true);
+    page.List()->horizontalHeader()->moveSection(kColQuery, 0);
+    page.List()->selectRow(2);
+    page.List()->selectionModel()->select(page.Proxy().index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    SetClipboardText("before");
+    choose(QStringLiteral("Copy rows with &headings"));
+    EXPECT_EQ(GetClipboardText(), "Query\tKeyword\tBest position\tChange\r\n"
+                                  "seo\tseo tools\t1\t\r\n"
+                                  "seo\tseo course\t3\t\r\n");
+    page.CopySelection(); // as it always was
+    EXPECT_EQ(GetClipboardText(), "seo tools\r\nseo course\r\n");
+}
+
+// A double-click looks a keyword up at once; Back (the button, Alt+B or Alt+Left) returns to
+// the lists before, also from a run still going, which stops.
+TEST_F(LivePageTest, BackReturnsToTheListsBefore) {
+    Reply("google", "seo", LiveFixture("google.json"));
+    Reply("google", "seo meaning", "[\"seo meaning\",[\"seo meaning in hindi\"]]");
+    Reply("google", "seo meaning in hindi", "[\"x\",[\"a\",\"b\"]]");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    auto* back = Ctl<QPushButton>(page, LiveNames::kBack);
+    EXPECT_FALSE(back->isEnabled());
+    ASSERT_TRUE(Go(page, "seo"));
+    const std::string summary = page.SummaryText();
+    emit page.List()->doubleClicked(page.Proxy().index(1, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning() && server.Requests().size() == 2; }));
+    EXPECT_EQ(Column(page, kColKeyword), Strings{"seo meaning in hindi"});
+    emit page.List()->doubleClicked(page.Proxy().index(0, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning() && server.Requests().size() == 3; }));
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"a", "b"}));
+    EXPECT_TRUE(back->isEnabled());
+
+    Activate();
+    page.List()->setFocus();
+    Press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(Column(page, kColKeyword), Strings{"seo meaning in hindi"});
+    EXPECT_EQ(Ctl<QComboBox>(page, LiveNames::kSeed)->currentText().toStdString(), "seo meaning");
+    Press(Qt::Key_B, Qt::AltModifier); // a mnemonic clicks the button a moment later
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 4; }));
+    EXPECT_EQ(Column(page, kColKeyword),
+              (Strings{"seo tools", "seo meaning", "seo course", "seo expert"}));
+    EXPECT_EQ(Ctl<QComboBox>(page, LiveNames::kSeed)->currentText().toStdString(), "seo");
+    EXPECT_EQ(page.SummaryText(), summary);
+    EXPECT_EQ(page.ProgressText(), "Done: 1 query.");
+    EXPECT_FALSE(back->isEnabled());
+    Press(Qt::Key_Left, Qt::AltModifier); // nothing before the first
+    EXPECT_EQ(Column(page, kColKeyword).size(), 4u);
+
+    // From a run going: it stops, and the list before it is back.
+    ServeGated({}, "", "[\"x\",[\"late\"]]");
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("other");
+    back->click(); // nothing to go back to yet: the list stays
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 4; }));
+    EXPECT_EQ(page.Proxy().rowCount(), 0);
+    back->click();
+    EXPECT_FALSE(page.IsRunning());
+    EXPECT_EQ(Column(page, kColKeyword).size(), 4u);
+    EXPECT_EQ(Ctl<QComboBox>(page, LiveNames::kSeed)->currentText().toStdString(), "seo");
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_EQ(Column(page, kColKeyword).size(), 4u);
+}
+
+// At the window's smallest the keyword column keeps room for a typical keyword.
+TEST_F(LivePageTest, TheKeywordColumnStaysReadableAtTheSmallestWindow) {
+    for (const char* key : kKeys)
+        Reply(key, "*", LiveFixture(std::string(key) + ".json"));
+    CLivePage& page = Open();
+    ASSERT_TRUE(Go(page, "seo"));
+    sheet->resize(1, 1);
+    ProcessEvents();
+    QHeaderView* header = page.List()->horizontalHeader();
+    const int readable = page.List()->fontMetrics().averageCharWidth() * 20;
+    ASSERT_TRUE(WaitUntil([&] { return sheet->width() == sheet->minimumSize().width(); }))
+        << sheet->width();
+    ProcessEvents();
+    EXPECT_GE(header->sectionSize(kColKeyword), readable) << sheet->width();
+    int total = 0;
+    for (int c = 0; c < kLiveColumns; ++c) {
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "column " << c;
+        total += header->sectionSize(c);
+    }
+    EXPECT_LE(total, page.List()->viewport()->width()); // no sideways scroll
 }
