@@ -38,8 +38,16 @@ public:
     void Clear();
 
 private:
+    // The rows' folded keys in an open-addressing table of row numbers: each keyword is hashed
+    // once, found without allocating, and added with no node of its own.
+    size_t Slot(std::string_view key, size_t hash) const;
+    void Grow();
+
     std::vector<CLiveRow> m_rows;
-    std::unordered_map<std::string, size_t> m_index;
+    std::vector<std::string> m_keys; // per row
+    std::vector<size_t> m_hashes;    // per row
+    std::vector<uint32_t> m_slots;   // row + 1, or 0 for an empty slot; a power of two long
+    std::string m_form, m_key;       // reused: no allocation for a keyword already in
     std::vector<std::pair<std::string, std::string>> m_previous; // key, form
     std::unordered_set<std::string> m_previousKeys;
     bool m_bHasPrevious = false;
