@@ -11,7 +11,8 @@
 namespace {
 
 // The names a list is asked for, best first.
-std::vector<std::string> Candidates(const CSiteFigures& s, EList list) {
+std::vector<std::string> Candidates(const CSiteFigures& s, EList list,
+                                    const std::string& registrable) {
     std::vector<std::string> names{s.typedHost};
     const auto add = [&](std::string name) {
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
@@ -21,7 +22,7 @@ std::vector<std::string> Candidates(const CSiteFigures& s, EList list) {
         add(s.host);
     else if (list == EList::Crux)
         add("www." + s.host);
-    add(RegistrableDomain(s.typedHost));
+    add(registrable);
     return names;
 }
 
@@ -69,74 +70,60 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
         out[i].error = std::move(n.error);
         out[i].typedHost = std::move(n.typedHost);
     }
-    // Rounds: every site's name as typed, then the next candidate of the lists still missing,
-    // each name asked once.
-    std::unordered_map<std::string, CDomainFigures> known;
-    std::vector<std::vector<std::vector<std::string>>> cands(sites.size());
-    for (size_t i = 0; i < sites.size(); ++i)
-        if (!out[i].host.empty())
-            for (EList list : kAllLists)
-                cands[i].push_back(Candidates(out[i], list));
-    for (size_t round = 0; round < 3; ++round) {
-        std::vector<std::string> ask;
-        for (size_t i = 0; i < sites.size(); ++i) {
-            if (out[i].host.empty())
-                continue;
-            for (EList list : kAllLists) {
-                const auto& names = cands[i][static_cast<size_t>(list)];
-                if (round >= names.size())
-                    continue;
-                // Already answered by an earlier name?
-                bool found = false;
-                for (size_t r = 0; r < round && !found; ++r) {
-                    const CDomainFigures& f = known.at(names[r]);
-                    found = f.Found(list) || !f.Held(list);
-                }
-                if (!found && known.emplace(names[round], CDomainFigures{}).second)
-                    ask.push_back(names[round]);
-            }
-        }
-        if (ask.empty())
-            break;
-        const CRows<CDomainFigures> got = store.Lookup(ask);
-        if (out.error.empty())
-            out.error = got.error;
-        for (size_t k = 0; k < ask.size(); ++k)
-            known[ask[k]] = got[k];
-    }
+    // Each list is asked in rounds: every site's name as typed, then the next name of the
+    // sites that list does not hold yet; each name once per round, in one batch.
+    CRanksReader reader(store);
+    const CDomainFigures none = reader.NotFound();
+    std::vector<size_t> valid;
     for (size_t i = 0; i < sites.size(); ++i) {
-        CSiteFigures& r = out[i];
-        if (r.host.empty())
+        if (!out[i].host.empty()) {
+            out[i].figures = none;
+            valid.push_back(i);
+        }
+    }
+    std::vector<std::string> registrable(sites.size());
+    for (size_t i : valid)
+        registrable[i] = RegistrableDomain(out[i].typedHost);
+    std::vector<std::string> names;
+    std::vector<CDomainFigures> got;
+    std::unordered_map<std::string_view, size_t> asked;
+    std::vector<size_t> slot(sites.size());
+    for (EList list : kAllLists) {
+        if (!reader.Held(list))
             continue;
-        for (EList list : kAllLists) {
-            const auto& names = cands[i][static_cast<size_t>(list)];
-            const CDomainFigures* chosen = nullptr;
-            for (const std::string& name : names) {
-                const auto it = known.find(name);
-                if (it == known.end())
-                    break;
-                chosen = &it->second;
-                if (it->second.Found(list)) {
-                    r.DomainOf(list) = name;
-                    break;
-                }
+        std::vector<size_t> pending = valid;
+        std::vector<std::vector<std::string>> cands(sites.size());
+        for (size_t i : pending)
+            cands[i] = Candidates(out[i], list, registrable[i]);
+        for (size_t round = 0; round < 3 && !pending.empty(); ++round) {
+            names.clear();
+            asked.clear();
+            std::vector<size_t> next;
+            for (size_t i : pending) {
+                if (round >= cands[i].size())
+                    continue;
+                const std::string& name = cands[i][round];
+                const auto [it, added] = asked.emplace(name, names.size());
+                if (added)
+                    names.push_back(name);
+                slot[i] = it->second;
+                next.push_back(i);
             }
-            if (!chosen)
-                continue;
-            if (r.DomainOf(list).empty()) {
-                // Not in the list: only whether it is held, and Tranco's previous list.
-                CDomainFigures none;
-                none.trancoHeld = chosen->trancoHeld;
-                none.majesticHeld = chosen->majesticHeld;
-                none.commonCrawlHeld = chosen->commonCrawlHeld;
-                none.cruxHeld = chosen->cruxHeld;
-                none.trancoHasPrev = chosen->trancoHasPrev;
-                r.figures.TakeList(list, none);
-            } else {
-                r.figures.TakeList(list, *chosen);
+            got.assign(names.size(), CDomainFigures{});
+            reader.Find(list, names, got);
+            pending.clear();
+            for (size_t i : next) {
+                const CDomainFigures& f = got[slot[i]];
+                if (f.Found(list)) {
+                    out[i].DomainOf(list) = cands[i][round];
+                    out[i].figures.TakeList(list, f);
+                } else {
+                    pending.push_back(i);
+                }
             }
         }
     }
+    out.error = reader.Error();
     return out;
 }
 

@@ -58,17 +58,18 @@ struct CListTable {
 };
 
 const CListTable& TableKind(EList list) {
-    static const CListTable tranco{
-        "(rank INTEGER NOT NULL, domain TEXT NOT NULL)", 2, "", "(domain)", "rank",
-        " WHERE domain = ?1 ORDER BY rank LIMIT 1"};
+    static const CListTable tranco{"(rank INTEGER NOT NULL, domain TEXT NOT NULL)",
+                                   2,
+                                   "",
+                                   "(domain)",
+                                   "min(rank)",
+                                   " WHERE domain = ?1"};
     static const CListTable majestic{
         "(rank INTEGER NOT NULL, domain TEXT NOT NULL, ref_subnets INTEGER NOT NULL, ref_ips "
         "INTEGER NOT NULL)",
-        4,
-        "",
-        "(domain)",
-        "rank, ref_subnets, ref_ips",
-        " WHERE domain = ?1 ORDER BY rank LIMIT 1"};
+        4, "", "(domain)",
+        // The row of the better rank without a sort: SQLite takes bare columns from min()'s row.
+        "min(rank), ref_subnets, ref_ips", " WHERE domain = ?1"};
     // Rows arrive by harmonic centrality position: as the key they are appends, and the names'
     // index is sorted once after the load (a table keyed by name would be written at random).
     static const CListTable commonCrawl{
@@ -584,48 +585,82 @@ bool CRanksStore::HoldsAny() const {
     return false;
 }
 
-CRows<CDomainFigures> CRanksStore::Lookup(const std::vector<std::string>& domains) const {
-    CRows<CDomainFigures> out;
-    out.resize(domains.size());
-    // One read transaction: every figure from the same state of the database, even while an
-    // import commits.
-    const CTransaction read(m_db, CTransaction::Read);
+struct CRanksReader::CImpl {
     struct CQuery {
-        EList list;
-        bool prev;
+        bool prev = false;
         std::optional<CStatement> st;
     };
-    std::vector<CQuery> queries;
+    explicit CImpl(const CRanksStore& s) : store(s), read(s.m_db, CTransaction::Read) {}
+
+    const CRanksStore& store;
+    // First: the statements below are finished before the transaction ends.
+    const CTransaction read;
     bool held[std::size(kAllLists)] = {};
     bool trancoPrev = false;
+    std::vector<CQuery> queries[std::size(kAllLists)];
+    std::string error;
+};
+
+CRanksReader::CRanksReader(const CRanksStore& store) : m_impl(std::make_unique<CImpl>(store)) {
+    CImpl& r = *m_impl;
     for (EList list : kAllLists) {
-        const CRows<CSnapshotInfo> snaps = Snapshots(list);
-        if (out.error.empty())
-            out.error = snaps.error;
-        held[static_cast<size_t>(list)] = !snaps.empty();
+        const size_t l = static_cast<size_t>(list);
+        const CRows<CSnapshotInfo> snaps = store.Snapshots(list);
+        if (r.error.empty())
+            r.error = snaps.error;
+        r.held[l] = !snaps.empty();
         const CListTable& kind = TableKind(list);
         for (size_t i = 0; i < snaps.size() && i < (list == EList::Tranco ? 2u : 1u); ++i) {
-            CQuery& q = queries.emplace_back(CQuery{list, i == 1, std::nullopt});
-            q.st.emplace(m_db.Prepare(std::string("SELECT ") + kind.lookup + " FROM " +
-                                      TableOf(list, snaps[i].id) + kind.where));
-            if (!*q.st && out.error.empty())
-                out.error = SnapshotTableProblem(q.st->Error(), list, snaps[i].id);
-            trancoPrev = trancoPrev || (q.prev && *q.st);
+            CImpl::CQuery& q = r.queries[l].emplace_back();
+            q.prev = i == 1;
+            q.st.emplace(store.m_db.Prepare(std::string("SELECT ") + kind.lookup + " FROM " +
+                                            TableOf(list, snaps[i].id) + kind.where));
+            if (!*q.st && r.error.empty())
+                r.error = SnapshotTableProblem(q.st->Error(), list, snaps[i].id);
+            r.trancoPrev = r.trancoPrev || (q.prev && *q.st);
         }
     }
-    for (size_t i = 0; i < domains.size(); ++i) {
-        CDomainFigures& f = out[i];
-        f.trancoHeld = held[static_cast<size_t>(EList::Tranco)];
-        f.majesticHeld = held[static_cast<size_t>(EList::Majestic)];
-        f.commonCrawlHeld = held[static_cast<size_t>(EList::CommonCrawl)];
-        f.cruxHeld = held[static_cast<size_t>(EList::Crux)];
-        f.trancoHasPrev = trancoPrev;
-        for (CQuery& q : queries) {
-            CStatement& st = *q.st;
-            if (!st)
-                continue;
-            if (st.BindView(1, domains[i]).Next()) {
-                switch (q.list) {
+}
+
+CRanksReader::~CRanksReader() = default;
+
+bool CRanksReader::Held(EList list) const {
+    return m_impl->held[static_cast<size_t>(list)];
+}
+
+const std::string& CRanksReader::Error() const {
+    return m_impl->error;
+}
+
+CDomainFigures CRanksReader::NotFound() const {
+    CDomainFigures f;
+    f.trancoHeld = Held(EList::Tranco);
+    f.majesticHeld = Held(EList::Majestic);
+    f.commonCrawlHeld = Held(EList::CommonCrawl);
+    f.cruxHeld = Held(EList::Crux);
+    f.trancoHasPrev = m_impl->trancoPrev;
+    return f;
+}
+
+void CRanksReader::Find(EList list, const std::vector<std::string>& names,
+                        std::vector<CDomainFigures>& out) {
+    CImpl& r = *m_impl;
+    const CDomainFigures none = NotFound();
+    for (size_t i = 0; i < names.size(); ++i)
+        out[i].TakeList(list, none);
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    for (CImpl::CQuery& q : r.queries[static_cast<size_t>(list)]) {
+        CStatement& st = *q.st;
+        if (!st)
+            continue;
+        for (size_t i : order) {
+            CDomainFigures& f = out[i];
+            // An aggregate answers a row of NULLs for a name it does not hold.
+            if (st.BindView(1, names[i]).Next() && !st.IsNull(0)) {
+                switch (list) {
                 case EList::Tranco:
                     (q.prev ? f.trancoPrevRank : f.trancoRank) = st.Int(0);
                     break;
@@ -643,14 +678,23 @@ CRows<CDomainFigures> CRanksStore::Lookup(const std::vector<std::string>& domain
                     f.cruxBucket = st.Int(0);
                     break;
                 }
-            } else if (st.Error() && out.error.empty()) {
-                out.error = Explain(st.Error());
+            } else if (st.Error() && r.error.empty()) {
+                r.error = Explain(st.Error());
             }
             st.Reset();
         }
     }
-    if (!out.error.empty())
-        m_strError = out.error;
+    if (!r.error.empty())
+        r.store.m_strError = r.error;
+}
+
+CRows<CDomainFigures> CRanksStore::Lookup(const std::vector<std::string>& domains) const {
+    CRows<CDomainFigures> out;
+    out.resize(domains.size());
+    CRanksReader reader(*this);
+    for (EList list : kAllLists)
+        reader.Find(list, domains, out);
+    out.error = reader.Error();
     return out;
 }
 

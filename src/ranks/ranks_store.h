@@ -103,6 +103,30 @@ struct CHistoryPoint {
 
 class CRanksStore;
 
+// A batch of lookups (one Go of the tab): one read transaction, so every figure comes from the
+// same state of the database even while an import commits, and each list's statements are
+// prepared once for the whole batch. On the store's thread; it must not outlive the store.
+class CRanksReader {
+public:
+    explicit CRanksReader(const CRanksStore& store);
+    ~CRanksReader();
+    CRanksReader(const CRanksReader&) = delete;
+    CRanksReader& operator=(const CRanksReader&) = delete;
+
+    bool Held(EList list) const;
+    // Whether each list is held and Tranco's previous list, as a lookup's figures carry them.
+    CDomainFigures NotFound() const;
+    // Sets the list's figures of names[i] in out[i] (out has one entry per name); the names are
+    // read in sorted order, so neighbours share the index's pages.
+    void Find(EList list, const std::vector<std::string>& names, std::vector<CDomainFigures>& out);
+    // The first failure; the figures missing then are unknown, not "not in list".
+    const std::string& Error() const;
+
+private:
+    struct CImpl;
+    std::unique_ptr<CImpl> m_impl;
+};
+
 // A list's rows into a new snapshot as the bytes arrive (unpacked; a download fed straight in):
 // the transaction begins with the writer and ends with Finish(), which commits only a list that
 // passes every check; a writer dropped unfinished leaves the lists held as they were.
@@ -160,6 +184,7 @@ public:
 
 private:
     friend class CSnapshotWriter;
+    friend class CRanksReader;
     explicit CRanksStore(CDatabase db) : m_db(std::move(db)) {}
     bool Exec(const std::string& sql);
 

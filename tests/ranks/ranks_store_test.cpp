@@ -120,6 +120,57 @@ TEST_F(RanksStore, SitesFallBackToTheirRegistrableDomain) {
     EXPECT_EQ(DomainText(r[4]), "google.com (registrable domain)");
 }
 
+// A name listed twice: the better rank, with the figures of its own row, whatever the order
+// of the rows in the file.
+TEST_F(RanksStore, ANameListedTwiceTakesItsBetterRankAndItsRow) {
+    auto store = OpenStore();
+    std::string tranco = TrancoCsv(2000, {{40, "twice.example"}});
+    tranco += "12,twice.example\r\n";
+    ASSERT_TRUE(ImportText(*store, EList::Tranco, tranco, "2026-12-17").ok);
+    std::string majestic = MajesticCsv(1500, {{30, "twice.example"}});
+    majestic += "8,8,twice.example,example,77,88,twice.example,example,8,8,77,88\n";
+    const CImportResult m = ImportText(*store, EList::Majestic, majestic, "2026-12-18");
+    ASSERT_TRUE(m.ok) << m.error;
+    const CDomainFigures f = store->Lookup({"twice.example"}).at(0);
+    EXPECT_EQ(f.trancoRank, 12);
+    EXPECT_EQ(f.majesticRank, 8);
+    EXPECT_EQ(f.refSubnets, 77);
+    EXPECT_EQ(f.refIps, 88);
+}
+
+// A batch answers each site as a lookup of that site alone would, whatever its place among
+// the others (a batch reads the names sorted and asks each name once).
+TEST_F(RanksStore, ABatchAnswersEachSiteAsAloneInAnyOrder) {
+    auto store = OpenStore();
+    ASSERT_TRUE(ImportText(*store, EList::Tranco, Tranco(2000), "2026-12-17").ok);
+    ASSERT_TRUE(ImportText(*store, EList::Majestic,
+                           MajesticCsv(1500, {{4, "blog.example.co.uk"}, {9, "www.zz.example"}}),
+                           "2026-12-18")
+                    .ok);
+    const std::vector<std::string> sites{
+        "zz.example",           "site5.example",   "https://www.site1200.example/x",
+        "a.blog.example.co.uk", "nowhere.example", "blog.example.co.uk",
+        "site5.example",        "www.zz.example",  "news.google.com",
+        "site1999.example"};
+    for (int turn = 0; turn < 2; ++turn) {
+        std::vector<std::string> order = sites;
+        if (turn == 1)
+            std::reverse(order.begin(), order.end());
+        const CRows<CSiteFigures> all = LookupSites(*store, order);
+        ASSERT_EQ(all.size(), order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const CSiteFigures alone = LookupSites(*store, {order[i]}).at(0);
+            SCOPED_TRACE(order[i]);
+            for (int c = 0; c < kRanksColumns; ++c)
+                EXPECT_EQ(FigureText(all[i], static_cast<ERanksColumn>(c)),
+                          FigureText(alone, static_cast<ERanksColumn>(c)));
+        }
+        EXPECT_EQ(all[turn == 0 ? 1 : 8].figures.trancoRank, 5);
+        EXPECT_EQ(all[turn == 0 ? 7 : 2].figures.majesticRank, 9);
+        EXPECT_EQ(all[turn == 0 ? 0 : 9].figures.majesticRank, std::nullopt);
+    }
+}
+
 TEST_F(RanksStore, ChangeColumnAcrossTwoSnapshots) {
     auto store = OpenStore();
     ASSERT_TRUE(ImportText(*store, EList::Tranco,
