@@ -20,6 +20,14 @@ std::optional<int64_t> NumberOf(const CSiteFigures& f, int column) {
         return f.figures.majesticRank ? std::optional<int64_t>(f.figures.refSubnets) : std::nullopt;
     case CRanksModel::kRefIps:
         return f.figures.majesticRank ? std::optional<int64_t>(f.figures.refIps) : std::nullopt;
+    case CRanksModel::kHarmonicPos:
+        return f.figures.harmonicPos;
+    case CRanksModel::kPageRankPos:
+        return f.figures.harmonicPos ? std::optional<int64_t>(f.figures.pageRankPos) : std::nullopt;
+    case CRanksModel::kHosts:
+        return f.figures.harmonicPos ? std::optional<int64_t>(f.figures.hosts) : std::nullopt;
+    case CRanksModel::kCrux:
+        return f.figures.cruxBucket;
     default:
         return std::nullopt;
     }
@@ -56,58 +64,26 @@ void CRanksModel::SetRows(std::vector<CSiteFigures> rows) {
         sort(m_nSortColumn, m_sortOrder);
 }
 
+static_assert(static_cast<int>(ERanksColumn::Crux) == CRanksModel::kCrux,
+              "the model's columns are the logic's, in its order");
+
 std::string CRanksModel::HeaderText(int column) {
+    // Short titles where the logic's would crowd the list.
     switch (column) {
-    case kSite:
-        return "Site";
-    case kDomain:
-        return "Domain";
-    case kTrancoRank:
-        return "Tranco rank";
-    case kChange:
-        return "Change";
-    case kMajesticRank:
-        return "Majestic rank";
-    case kRefSubnets:
-        return "Referring subnets";
-    case kRefIps:
-        return "Referring IPs";
+    case kHarmonicPos:
+        return "CC harmonic";
+    case kPageRankPos:
+        return "CC PageRank";
     default:
-        return {};
+        return column >= 0 && column < kColumns ? ColumnTitle(static_cast<ERanksColumn>(column))
+                                                : std::string();
     }
 }
 
 std::string CRanksModel::CellText(int row, int column) const {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= kColumns)
         return {};
-    const CSiteFigures& f = m_rows[static_cast<size_t>(row)];
-    const bool valid = !f.host.empty();
-    switch (column) {
-    case kSite:
-        return f.site;
-    case kDomain:
-        return DomainText(f);
-    case kTrancoRank:
-        if (!valid)
-            return {};
-        return f.figures.trancoRank ? std::to_string(*f.figures.trancoRank) : kNotInList;
-    case kChange:
-        return ChangeText(f.figures);
-    case kMajesticRank:
-        if (!valid)
-            return {};
-        return f.figures.majesticRank ? std::to_string(*f.figures.majesticRank) : kNotInList;
-    case kRefSubnets:
-        if (!valid)
-            return {};
-        return f.figures.majesticRank ? std::to_string(f.figures.refSubnets) : kNotInList;
-    case kRefIps:
-        if (!valid)
-            return {};
-        return f.figures.majesticRank ? std::to_string(f.figures.refIps) : kNotInList;
-    default:
-        return {};
-    }
+    return FigureText(m_rows[static_cast<size_t>(row)], static_cast<ERanksColumn>(column));
 }
 
 int CRanksModel::rowCount(const QModelIndex& parent) const {

@@ -1,6 +1,7 @@
 #pragma once
 // CRanksModel: the result list of the "Ranks" tab, one row per site typed. UI thread only.
-// Sorting keeps "not in list" below every figure whichever way a column is sorted.
+// Sorting keeps "not in list" below every figure whichever way a column is sorted. The columns
+// are the first of ERanksColumn, in its order; a list not held says "no list".
 #include "ranks/ranks_lookup.h"
 
 #include <QAbstractTableModel>
@@ -19,6 +20,10 @@ public:
         kMajesticRank,
         kRefSubnets,
         kRefIps,
+        kHarmonicPos,
+        kPageRankPos,
+        kHosts,
+        kCrux,
         kColumns
     };
 

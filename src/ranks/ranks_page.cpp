@@ -235,7 +235,7 @@ void CRanksPage::ShowHeldLists() {
     std::string error;
     std::unique_ptr<CRanksStore> store = CRanksStore::Open(DatabasePath(), error);
     std::string text;
-    for (EList list : {EList::Tranco, EList::Majestic}) {
+    for (EList list : kAllLists) {
         if (!text.empty())
             text += "\n";
         text += HeldListText(list, store ? store->Snapshots(list) : std::vector<CSnapshotInfo>());
@@ -294,9 +294,7 @@ std::string CRanksPage::LookUp(const std::string& text) {
     FitColumns();
     if (!lookupError.empty())
         return "The lists cannot be read: " + lookupError + ".";
-    const bool none =
-        store->Snapshots(EList::Tranco).empty() && store->Snapshots(EList::Majestic).empty();
-    if (none)
+    if (!store->HoldsAny())
         return "No lists are held yet: press Update lists.";
     return std::to_string(sites.size()) + (sites.size() == 1 ? " site" : " sites") + " looked up.";
 }
@@ -319,12 +317,60 @@ void CRanksPage::OnUpdateLists() {
     m_progress->setRange(0, 0);
     m_progress->show();
     m_doneLines.clear();
-    SetStatus("Updating the lists...");
 
     CUpdateConfig config;
     config.dataFolder = DataFolder();
     config.urls = ConfiguredListUrls();
+    config.lists = ConfiguredUpdateLists();
     config.keep = KeptSnapshots();
+    if (std::find(config.lists.begin(), config.lists.end(), EList::CommonCrawl) ==
+        config.lists.end()) {
+        StartUpdate(state, config);
+        return;
+    }
+    // Common Crawl's list runs to gigabytes: its size is told, and asked about, first.
+    SetStatus("Finding the size of the " + std::string(ListTitle(EList::CommonCrawl)) + " list...");
+    AppWorkers().Start(
+        [this, state, link = GetLink(), config] {
+            CDownloadSize size = ListDownloadSize(config.urls, EList::CommonCrawl, state->stop);
+            link->Queue([this, state, config, size = std::move(size)] {
+                OnDownloadSize(state, config, size);
+            });
+        },
+        [state] { state->stop = true; });
+}
+
+void CRanksPage::OnDownloadSize(const std::shared_ptr<CUpdateState>& state, CUpdateConfig config,
+                                const CDownloadSize& size) {
+    if (state != m_update)
+        return;
+    if (state->stop) {
+        EndUpdate();
+        SetStatus("The update was cancelled; the lists held stay.");
+        return;
+    }
+    if (AfxMessageBox(DownloadSizeQuestion(EList::CommonCrawl, size), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES) {
+        config.lists.erase(
+            std::remove(config.lists.begin(), config.lists.end(), EList::CommonCrawl),
+            config.lists.end());
+        if (config.lists.empty()) {
+            EndUpdate();
+            SetStatus("No list was updated.");
+            return;
+        }
+    }
+    if (state->stop) {
+        EndUpdate();
+        SetStatus("The update was cancelled; the lists held stay.");
+        return;
+    }
+    StartUpdate(state, config);
+}
+
+void CRanksPage::StartUpdate(const std::shared_ptr<CUpdateState>& state,
+                             const CUpdateConfig& config) {
+    SetStatus("Updating the lists...");
     // The page pointer is only used inside queued calls, which run nothing once it is gone.
     AppWorkers().Start(
         [this, state, link = GetLink(), config] {
@@ -340,6 +386,13 @@ void CRanksPage::OnUpdateLists() {
                 [this, state, outcomes = std::move(outcomes)] { OnUpdateDone(state, outcomes); });
         },
         [state] { state->stop = true; });
+}
+
+void CRanksPage::EndUpdate() {
+    m_update.reset();
+    m_updateLists->setEnabled(true);
+    m_cancel->setEnabled(false);
+    m_progress->hide();
 }
 
 void CRanksPage::OnCancel() {
@@ -374,10 +427,7 @@ void CRanksPage::OnUpdateDone(const std::shared_ptr<CUpdateState>& state,
                               const std::vector<CListOutcome>& outcomes) {
     if (state != m_update)
         return;
-    m_update.reset();
-    m_updateLists->setEnabled(true);
-    m_cancel->setEnabled(false);
-    m_progress->hide();
+    EndUpdate();
     ShowHeldLists();
     // Fresh figures for the sites in the box, then the outcome of each list.
     LookUp(SitesText());

@@ -55,6 +55,10 @@ private:
     void OnCopyAll();
     void OnExportCsv();
     void OnOpenSite();
+    void OnDownloadSize(const std::shared_ptr<CUpdateState>& state, CUpdateConfig config,
+                        const CDownloadSize& size);
+    void StartUpdate(const std::shared_ptr<CUpdateState>& state, const CUpdateConfig& config);
+    void EndUpdate();
     void OnUpdateProgress(const std::shared_ptr<CUpdateState>& state, const CUpdateProgress& p);
     void OnListDone(const std::shared_ptr<CUpdateState>& state, const CListOutcome& o);
     void OnUpdateDone(const std::shared_ptr<CUpdateState>& state,

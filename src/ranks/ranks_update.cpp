@@ -739,6 +739,16 @@ CDownloadSize ListDownloadSize(const CListUrls& urls, EList list, const std::ato
     return size;
 }
 
+std::string DownloadSizeQuestion(EList list, const CDownloadSize& size) {
+    const std::string title = ListTitle(list);
+    if (size.bytes < 0)
+        return "The size of the " + title + " list cannot be told (" +
+               (size.error.empty() ? std::string("no answer") : size.error) +
+               "). Download it anyway?";
+    return "The " + title + " list is a download of " + Megabytes(size.bytes) +
+           ", and the database needs about three times as much room. Download it?";
+}
+
 std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::atomic<bool>& stop,
                                       const std::function<void(const CUpdateProgress&)>& onProgress,
                                       const std::function<void(const CListOutcome&)>& onOutcome) {

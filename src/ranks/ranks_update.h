@@ -46,6 +46,8 @@ struct CDownloadSize {
     std::string error;
 };
 CDownloadSize ListDownloadSize(const CListUrls& urls, EList list, const std::atomic<bool>& stop);
+// The question asked before a big download: its size, or why it cannot be told.
+std::string DownloadSizeQuestion(EList list, const CDownloadSize& size);
 
 struct CUpdateConfig {
     std::string dataFolder; // with a trailing separator

@@ -4,6 +4,7 @@
 // real files in the data folder.
 #include "platform/clipboard.h"
 #include "platform/property_sheet.h"
+#include "platform/settings_store.h"
 #include "platform/worker_set.h"
 #include "ranks/ranks_model.h"
 #include "ranks/ranks_page.h"
@@ -139,14 +140,16 @@ TEST_F(RanksPage, UpdateThenLookUpAThousandSites) {
     Open();
     EXPECT_EQ(page->GetCaption(), "Ranks");
     EXPECT_EQ(Button("ranksGo")->text(), "&Go!");
-    EXPECT_EQ(Text("ranksHeld"), "Tranco: none held\nMajestic Million: none held");
+    EXPECT_EQ(Text("ranksHeld"), "Tranco: none held\nMajestic Million: none held\nCommon Crawl: "
+                                 "none held\nCrUX: none held");
     EXPECT_FALSE(Button("ranksCancel")->isEnabled());
 
     Update();
     EXPECT_EQ(
         Text("ranksStatus"),
         "Tranco: 2026-12-16, 3000 rows (list Z2XKG)\nMajestic Million: 2026-12-16, 2000 rows");
-    EXPECT_EQ(Text("ranksHeld"), Text("ranksStatus"));
+    EXPECT_EQ(Text("ranksHeld"),
+              Text("ranksStatus") + "\nCommon Crawl: none held\nCrUX: none held");
     EXPECT_TRUE(Button("ranksUpdate")->isEnabled());
     EXPECT_FALSE(Find<QProgressBar>("ranksProgress")->isVisible());
 
@@ -195,6 +198,78 @@ TEST_F(RanksPage, UpdateThenLookUpAThousandSites) {
                                            "cher.example");
 }
 
+// The lists [Ranks] Lists names are fetched; Common Crawl's size is told and asked about once,
+// and the new columns show each list's figures, or "no list" for one not held.
+TEST_F(RanksPage, TheListsChosenAreFetchedAndCommonCrawlsSizeIsAskedFirst) {
+    constexpr char kRelease[] = "cc-main-2026-aug-sep-oct";
+    server.Page("/graphinfo.json", 200, std::string("[{\"id\":\"") + kRelease + "\"}]",
+                "application/json");
+    const auto serveGz = [&](const std::string& path, const std::string& gz) {
+        server.On(path, [gz](const httplib::Request&, httplib::Response& r) {
+            r.set_content(gz, "application/gzip");
+        });
+    };
+    serveGz(std::string("/cc/") + kRelease + "-domain-ranks.txt.gz", Gzip(CommonCrawlRanks(1500)));
+    serveGz("/current.csv.gz", Gzip(CruxCsv(1500)));
+    folder.WriteFile("endpoints.ini",
+                     "[ranks]\ntranco = " + server.BaseUrl() + "/top-1m.csv.zip\ntranco_id = " +
+                         server.BaseUrl() + "/top-1m-id\nmajestic = " + server.BaseUrl() +
+                         "/majestic_million.csv\ncommoncrawl_index = " + server.BaseUrl() +
+                         "/graphinfo.json\ncommoncrawl = " + server.BaseUrl() +
+                         "/cc/{id}-domain-ranks.txt.gz\ncrux = " + server.BaseUrl() +
+                         "/current.csv.gz\n");
+    ReloadEndpoints();
+    Profile().WriteProfileString("Ranks", "Lists", "crux, tranco,commoncrawl");
+    struct {
+        int answer;
+        const char* harmonic;
+        const char* pageRank;
+        const char* hosts;
+    } const cases[] = {{IDYES, "6", "1495", "7"}, {IDNO, "no list", "no list", "no list"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        sheet.reset();
+        for (const char* name : {"ranks.sqlite", "ranks.sqlite-wal", "ranks.sqlite-shm"})
+            std::remove(folder.PathOf(name).c_str());
+        prompter.m_messages.clear();
+        prompter.QueueAnswer(c.answer);
+        Open();
+        Update();
+        ASSERT_EQ(prompter.m_messages.size(), 1u);
+        EXPECT_EQ(prompter.m_messages[0],
+                  "The Common Crawl list is a download of 1 MB, and the database needs about "
+                  "three times as much room. Download it?");
+        const std::string held = Text("ranksHeld");
+        EXPECT_NE(held.find("Majestic Million: none held"), std::string::npos) << held;
+        EXPECT_EQ(held.find("CrUX: none held"), std::string::npos) << held;
+        EXPECT_EQ(held.find("Common Crawl: none held") == std::string::npos, c.answer == IDYES)
+            << held;
+
+        Paste("site6.example\nnowhere.example\n");
+        Button("ranksGo")->click();
+        ASSERT_EQ(page->Model()->rowCount(), 2);
+        EXPECT_EQ(CRanksModel::HeaderText(CRanksModel::kHarmonicPos), "CC harmonic");
+        EXPECT_EQ(CRanksModel::HeaderText(CRanksModel::kPageRankPos), "CC PageRank");
+        EXPECT_EQ(CRanksModel::HeaderText(CRanksModel::kHosts), "Hosts");
+        EXPECT_EQ(CRanksModel::HeaderText(CRanksModel::kCrux), "CrUX");
+        EXPECT_EQ(Cell(0, CRanksModel::kTrancoRank), "6");
+        EXPECT_EQ(Cell(0, CRanksModel::kMajesticRank), "no list");
+        EXPECT_EQ(Cell(0, CRanksModel::kHarmonicPos), c.harmonic);
+        EXPECT_EQ(Cell(0, CRanksModel::kPageRankPos), c.pageRank);
+        EXPECT_EQ(Cell(0, CRanksModel::kHosts), c.hosts);
+        EXPECT_EQ(Cell(0, CRanksModel::kCrux), "top 1k");
+        EXPECT_EQ(Cell(1, CRanksModel::kCrux), "not in list");
+        EXPECT_EQ(Cell(1, CRanksModel::kHarmonicPos),
+                  c.answer == IDYES ? "not in list" : "no list");
+        // The new columns sort by their figures, a site not in the list last.
+        page->Results()->sortByColumn(CRanksModel::kSite, Qt::AscendingOrder);
+        ASSERT_EQ(Cell(0, CRanksModel::kSite), "nowhere.example");
+        page->Results()->sortByColumn(CRanksModel::kCrux, Qt::DescendingOrder);
+        EXPECT_EQ(Cell(0, CRanksModel::kSite), "site6.example");
+    }
+    Profile().WriteProfileString("Ranks", "Lists", "");
+}
+
 TEST_F(RanksPage, FiguresSurviveARestartAndTheChangeColumnFollows) {
     Open();
     Update();
@@ -230,12 +305,15 @@ TEST_F(RanksPage, CopyExportAndOpen) {
 
     Button("ranksCopyAll")->click();
     EXPECT_EQ(GetClipboardText(),
-              "Site\tDomain\tTranco rank\tChange\tMajestic rank\tReferring subnets\tReferring IPs\n"
-              "example.co.uk\texample.co.uk\t5\t\t3\t999997\t1999997\n"
-              "=1+2\t(not a host name)\t\t\t\t\t\n");
+              "Site\tDomain\tTranco rank\tChange\tMajestic rank\tReferring subnets\tReferring IPs"
+              "\tCC harmonic\tCC PageRank\tHosts\tCrUX\n"
+              "example.co.uk\texample.co.uk\t5\t\t3\t999997\t1999997\tno list\tno list\tno list"
+              "\tno list\n"
+              "=1+2\t(not a host name)\t\t\t\t\t\t\t\t\t\n");
     page->Results()->selectRow(0);
     Button("ranksCopy")->click();
-    EXPECT_EQ(GetClipboardText(), "example.co.uk\texample.co.uk\t5\t\t3\t999997\t1999997\n");
+    EXPECT_EQ(GetClipboardText(), "example.co.uk\texample.co.uk\t5\t\t3\t999997\t1999997\tno "
+                                  "list\tno list\tno list\tno list\n");
 
     const std::string csvPath = folder.PathOf("out.csv");
     prompter.onModal = [&](QDialog& dlg) {
@@ -247,9 +325,10 @@ TEST_F(RanksPage, CopyExportAndOpen) {
     Button("ranksExport")->click();
     const std::string csv = folder.ReadFile("out.csv");
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
-              "Site,Domain,Tranco rank,Change,Majestic rank,Referring subnets,Referring IPs");
-    EXPECT_NE(csv.find("\r\n'=1+2,(not a host name),,,,,\r\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\r\nexample.co.uk,example.co.uk,5,,3,999997,1999997\r\n"),
+              "Site,Domain,Tranco rank,Change,Majestic rank,Referring subnets,Referring IPs,"
+              "Common Crawl harmonic centrality,Common Crawl PageRank,Hosts,CrUX");
+    EXPECT_NE(csv.find("\r\n'=1+2,(not a host name),,,,,,,,,\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\nexample.co.uk,example.co.uk,5,,3,999997,1999997,,,,\r\n"),
               std::string::npos);
 
     // Nothing chosen to open: a beep, nothing launched.
@@ -408,7 +487,9 @@ TEST_F(RanksPage, WithoutListsSaysWhatToDo) {
     Paste("example.com");
     Button("ranksGo")->click();
     ASSERT_EQ(page->Model()->rowCount(), 1);
-    EXPECT_EQ(Cell(0, CRanksModel::kTrancoRank), "not in list");
+    // A list not held has no figures, which is not "not in list".
+    EXPECT_EQ(Cell(0, CRanksModel::kTrancoRank), "no list");
+    EXPECT_EQ(Cell(0, CRanksModel::kCrux), "no list");
     EXPECT_EQ(Text("ranksStatus"), "No lists are held yet: press Update lists.");
 }
 
