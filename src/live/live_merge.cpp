@@ -92,7 +92,27 @@ size_t CLiveMerge::Add(std::string_view keyword, unsigned source, int position,
     return m_rows.size() - 1;
 }
 
+bool CLiveMerge::Put(const CLiveRow& row) {
+    bool added = false;
+    const size_t at = Add(row.keyword, 32, row.bestPosition, row.query, added);
+    if (!added)
+        return false;
+    CLiveRow& r = m_rows[at];
+    r.sources = row.sources;
+    m_nNew += static_cast<size_t>(row.isNew) - static_cast<size_t>(r.isNew);
+    r.isNew = row.isNew;
+    return true;
+}
+
+void CLiveMerge::SetOutcome(bool hasPrevious, std::vector<std::string> gone) {
+    m_bHasPrevious = hasPrevious;
+    m_bGoneSet = true;
+    m_gone = std::move(gone);
+}
+
 std::vector<std::string> CLiveMerge::Gone() const {
+    if (m_bGoneSet)
+        return m_gone;
     std::vector<std::string> gone;
     for (const auto& [key, form] : m_previous)
         if (m_slots.empty() || m_slots[Slot(key, std::hash<std::string_view>()(key))] == 0)
@@ -108,5 +128,7 @@ void CLiveMerge::Clear() {
     m_previous.clear();
     m_previousKeys.clear();
     m_bHasPrevious = false;
+    m_bGoneSet = false;
+    m_gone.clear();
     m_nNew = 0;
 }

@@ -31,6 +31,13 @@ public:
     size_t Add(std::string_view keyword, unsigned source, int position, std::string_view query,
                bool& bAdded);
 
+    // A whole row as a finished run has it (sources, best position and mark kept); false when
+    // its keyword is empty or already there.
+    bool Put(const CLiveRow& row);
+    // What a finished run's comparison found: whether there was a run to compare with, and the
+    // keywords gone (in place of what the previous keywords would give).
+    void SetOutcome(bool hasPrevious, std::vector<std::string> gone);
+
     const std::vector<CLiveRow>& Rows() const { return m_rows; }
     size_t NewCount() const { return m_nNew; }
     // Previous keywords (first form) that this run has not produced, in their order.
@@ -51,5 +58,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_previous; // key, form
     std::unordered_set<std::string> m_previousKeys;
     bool m_bHasPrevious = false;
+    bool m_bGoneSet = false;
+    std::vector<std::string> m_gone;
     size_t m_nNew = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/text_conv.h"
 
 #include <QColor>
+#include <QLocale>
 
 #include <algorithm>
 #include <iterator>
@@ -78,12 +79,73 @@ bool CLiveModel::Less(int x, int y) const {
         c = CompareKeywords(LiveSourcesText(a.sources, m_sourceNames),
                             LiveSourcesText(b.sources, m_sourceNames));
         break;
+    case kColGroup:
+        c = CompareKeywords(ItemInsight(x).group, ItemInsight(y).group);
+        break;
+    case kColScore: {
+        const double sa = ItemInsight(x).score, sb = ItemInsight(y).score;
+        c = sa < sb ? -1 : sa > sb ? 1 : 0;
+        break;
+    }
+    case kColViews:
+    case kColTrend: {
+        // Rows without a figure come after every figure, whichever way the list is sorted.
+        const auto va = ItemInsight(x).wikiViews, vb = ItemInsight(y).wikiViews;
+        if (!va || !vb) {
+            if (va.has_value() != vb.has_value())
+                return va.has_value();
+            break;
+        }
+        c = *va < *vb ? -1 : *va > *vb ? 1 : 0;
+        break;
+    }
     default:
         break;
     }
     if (c != 0)
         return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
     return x < y;
+}
+
+const CLiveInsight& CLiveModel::ItemInsight(int item) const {
+    static const CLiveInsight kNone;
+    return item < m_nShown && static_cast<size_t>(item) < m_insight.size()
+               ? m_insight[static_cast<size_t>(item)]
+               : kNone;
+}
+
+const CLiveInsight& CLiveModel::InsightAt(int i) const {
+    return ItemInsight(m_order[static_cast<size_t>(i)]);
+}
+
+const std::vector<std::optional<int64_t>>& CLiveModel::MonthsAt(int i) const {
+    static const std::vector<std::optional<int64_t>> kNone;
+    const int item = m_order[static_cast<size_t>(i)];
+    return item < m_nShown && static_cast<size_t>(item) < m_months.size()
+               ? m_months[static_cast<size_t>(item)]
+               : kNone;
+}
+
+void CLiveModel::LoadResult(const CLiveResult& result) {
+    beginResetModel();
+    m_merge.Clear();
+    for (const CLiveRow& row : result.rows)
+        m_merge.Put(row);
+    m_merge.SetOutcome(result.hasPrevious, result.gone);
+    m_insight = result.insight;
+    m_insight.resize(m_merge.Rows().size());
+    m_months = result.monthly;
+    m_months.resize(m_merge.Rows().size());
+    m_nShown = static_cast<int>(m_merge.Rows().size());
+    m_gone.clear();
+    if (m_bShowGone)
+        for (const std::string& g : m_merge.Gone())
+            m_gone.push_back(CLiveRow{g, 0, 0, std::string(), false});
+    m_foldedRows.clear();
+    m_foldedGone.clear();
+    m_nFoldedColumn = -1;
+    RebuildOrder();
+    endResetModel();
 }
 
 const std::string& CLiveModel::Folded(int item) const {
@@ -157,6 +219,8 @@ void CLiveModel::Reset(const std::vector<std::string>* previous) {
     beginResetModel();
     m_merge.Clear();
     m_gone.clear();
+    m_insight.clear();
+    m_months.clear();
     m_nShown = 0;
     if (previous)
         m_merge.SetPrevious(*previous);
@@ -289,9 +353,25 @@ QVariant CLiveModel::data(const QModelIndex& index, int role) const {
     const bool gone = IsGoneRow(index.row());
     if (role == Qt::ForegroundRole && gone)
         return QColor(Qt::gray);
+    const CLiveInsight& in = InsightAt(index.row());
+    if (role == kLiveMonthsRole) {
+        QList<QVariant> months;
+        for (const std::optional<int64_t>& m : MonthsAt(index.row()))
+            months.push_back(m ? QVariant(static_cast<qint64>(*m)) : QVariant());
+        return months;
+    }
+    if (role == Qt::TextAlignmentRole &&
+        (index.column() == kColScore || index.column() == kColViews))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::UserRole) // sort key
         return index.column() == kColPosition ? QVariant(gone ? INT32_MAX : row.bestPosition)
                                               : data(index, Qt::DisplayRole);
+    if (role == Qt::ToolTipRole && index.column() == kColSources)
+        return FromLocal(LiveSourcesText(row.sources, m_sourceNames));
+    // The drawn trend is told to a screen reader by its last figure.
+    if (role == Qt::AccessibleTextRole && index.column() == kColTrend)
+        return in.wikiViews ? QStringLiteral("%1 views last month").arg(*in.wikiViews)
+                            : QStringLiteral("no figures");
     // Grey says "gone" only to the eye: a screen reader hears the word.
     if (role == Qt::AccessibleTextRole && index.column() == kColNew)
         return data(index, Qt::DisplayRole);
@@ -308,6 +388,12 @@ QVariant CLiveModel::data(const QModelIndex& index, int role) const {
         return FromLocal(row.query);
     case kColNew:
         return gone ? QStringLiteral("gone") : row.isNew ? QStringLiteral("new") : QString();
+    case kColGroup:
+        return FromLocal(in.group);
+    case kColScore:
+        return gone || in.group.empty() ? QString() : FromLocal(LiveScoreText(in.score));
+    case kColViews:
+        return in.wikiViews ? QLocale().toString(static_cast<qint64>(*in.wikiViews)) : QString();
     default:
         return {};
     }
@@ -327,6 +413,14 @@ QVariant CLiveModel::headerData(int section, Qt::Orientation orientation, int ro
         return QStringLiteral("Query");
     case kColNew:
         return QStringLiteral("Change");
+    case kColGroup:
+        return QStringLiteral("Group");
+    case kColScore:
+        return QStringLiteral("Score");
+    case kColViews:
+        return QStringLiteral("Wiki views");
+    case kColTrend:
+        return QStringLiteral("Trend");
     default:
         return {};
     }

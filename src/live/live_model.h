@@ -7,6 +7,7 @@
 // sources or position changed) into place, so the list is in order after every batch at the
 // cost of one pass over it. The proxy hands sorting on to the model.
 #include "live/live_merge.h"
+#include "live/live_session.h"
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
@@ -15,7 +16,22 @@
 #include <string>
 #include <vector>
 
-enum ELiveColumn { kColKeyword, kColSources, kColPosition, kColQuery, kColNew, kLiveColumns };
+enum ELiveColumn {
+    kColKeyword,
+    kColSources,
+    kColPosition,
+    kColQuery,
+    kColNew,
+    // What a finished run knows of each keyword.
+    kColGroup,
+    kColScore,
+    kColViews,
+    kColTrend, // the last twelve months' views, drawn (CLiveSparkDelegate)
+    kLiveColumns
+};
+
+// The role of a row's monthly views (a QList<QVariant> of qint64, null for a month without).
+inline constexpr int kLiveMonthsRole = Qt::UserRole + 1;
 
 class CLiveModel : public QAbstractTableModel {
     Q_OBJECT
@@ -42,6 +58,12 @@ public:
                    const std::string& query) {
         AddAnswers({CAnswer{source, suggestions, query}});
     }
+    // A finished run's list in place of the one that grew as answers came: its rows in the
+    // plan's order, the comparison's marks and gone keywords, and each row's insight.
+    void LoadResult(const CLiveResult& result);
+    // Row i's insight (empty until a run finished).
+    const CLiveInsight& InsightAt(int i) const;
+    const std::vector<std::optional<int64_t>>& MonthsAt(int i) const;
     void SetShowGone(bool bShow);
     bool ShowsGone() const { return m_bShowGone; }
     size_t GoneCount() const { return m_gone.size(); }
@@ -63,6 +85,7 @@ public:
 private:
     // Items: merged rows by index, then gone keywords.
     const CLiveRow& Item(int item) const;
+    const CLiveInsight& ItemInsight(int item) const;
     bool Less(int a, int b) const;
     // The sort column's text folded for comparing (keyword and query columns), made once per
     // row rather than at every comparison.
@@ -81,6 +104,8 @@ private:
     std::vector<std::string> m_foldedRows, m_foldedGone;
     int m_nFoldedColumn = -1;
     std::vector<std::string> m_sourceNames;
+    std::vector<CLiveInsight> m_insight;                       // per merged row
+    std::vector<std::vector<std::optional<int64_t>>> m_months; // per merged row
 };
 
 // Words to include; words with a leading "-" exclude (each ignoring case).

@@ -6,7 +6,10 @@
 #include "controls/launch_url.h"
 #include "live/live_csv.h"
 #include "live/live_expansion.h"
+#include "live/live_settings.h"
+#include "live/live_spark_delegate.h"
 #include "live/live_store.h"
+#include "live/live_xlsx.h"
 #include "net/messages.h"
 #include "platform/clipboard.h"
 #include "platform/data_folder.h"
@@ -98,7 +101,7 @@ std::string JoinLines(const std::vector<std::string>& words) {
 
 // Queues a run's reports to the page, in order, without waiting for the window. Each carries
 // its run's number: the page drops those of a run it no longer listens to.
-class CLivePageSink : public ILiveRunSink {
+class CLivePageSink : public ILiveSessionSink {
 public:
     CLivePageSink(std::shared_ptr<CPageLink> link, CLivePage* page, int nRun)
         : m_link(std::move(link)), m_page(page), m_nRun(nRun) {}
@@ -117,8 +120,13 @@ public:
     void OnSourceStatus(const CLiveSourceStatus& st) override {
         Queue([st](CLivePage& page, int nRun) { page.OnSourceStatus(nRun, st); });
     }
-    void OnFinished(bool) override {
-        Queue([](CLivePage& page, int nRun) { page.OnFinished(nRun); });
+    void OnDemandProgress(size_t done, size_t planned) override {
+        Queue([done, planned](CLivePage& page, int nRun) {
+            page.OnDemandProgress(nRun, done, planned);
+        });
+    }
+    void OnResult(const CLiveResult& r) override {
+        Queue([r](CLivePage& page, int nRun) { page.OnResult(nRun, r); });
     }
 
 private:
@@ -334,10 +342,17 @@ void CLivePage::BuildControls() {
         m_pList->setColumnWidth(
             column, std::max(header->sectionSizeHint(column), fm.horizontalAdvance(sample) + pad));
     };
-    fit(kColSources, QStringLiteral("Google; YouTube; Bing; DuckDuckGo"));
+    // Two services' names: more are elided, and the full list is the cell's tip.
+    fit(kColSources, QStringLiteral("Google; YouTube"));
     fit(kColPosition, QStringLiteral("10"));
     fit(kColQuery, QStringLiteral("how to learn seo for"));
     fit(kColNew, QStringLiteral("gone"));
+    // The figures' columns fit their headings; a longer group name is elided.
+    fit(kColGroup, QStringLiteral("tools"));
+    fit(kColScore, QStringLiteral("0.3333"));
+    fit(kColViews, QStringLiteral("123,456"));
+    fit(kColTrend, QStringLiteral("MMMM"));
+    m_pList->setItemDelegateForColumn(kColTrend, new CLiveSparkDelegate(m_pList));
     header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("keyword")));
     // However narrow the window, the keyword keeps room for a typical one beside the others.
     int others = 0;
@@ -529,48 +544,47 @@ void CLivePage::OnGo() {
         Ask(QMessageBox::Warning, "Choose at least one service to ask.", false);
         return;
     }
+    const bool demand = ReadLiveSettings(Profile(), m_sources).demand;
     if (Profile().GetProfileInt(kSection, "Privacy Notice Shown", 0) != 1) {
         std::string names;
         for (const size_t i : ChosenSources())
             names += (names.empty() ? "" : ", ") + m_sources[i].name;
         const std::string text =
             "The Live tab sends your seed and its expansions to these services: " + names +
-            ".\nTheir own privacy rules apply to what they receive. Nothing else is sent, and no "
+            (demand ? ".\nIts keywords go to Wikipedia (Wikimedia Foundation) for their "
+                      "articles' monthly page views."
+                    : ".") +
+            "\nTheir own privacy rules apply to what they receive. Nothing else is sent, and no "
             "account or key is used.\n\nGo on?";
         if (!Ask(QMessageBox::Question, text, true))
             return;
         Profile().WriteProfileInt(kSection, "Privacy Notice Shown", 1);
+        if (demand)
+            Profile().WriteProfileInt(kSection, "Demand Notice Shown", 1);
     }
+    // Told before demand existed: one line, once, instead of asking again.
+    if (TakeLiveDemandNotice(Profile(), ReadLiveSettings(Profile(), m_sources)))
+        AddLine(LiveDemandNoticeLine());
     SaveSettings();
     AddToHistory(seed);
     StartRun(seed);
 }
 
 void CLivePage::StartRun(const std::string& seed) {
-    SettingsStore& p = Profile();
-    CLiveRunConfig cfg;
-    m_runSources.clear();
-    for (const size_t i : ChosenSources()) {
-        cfg.sources.push_back(m_sources[i]);
-        m_runSources.push_back(static_cast<unsigned>(i));
-    }
-    const auto mode = ParseLiveExpansion(ToLocal(m_pExpansion->currentData().toString()));
-    cfg.queries = ExpandSeed(seed, mode);
-    cfg.secondLevel = m_pSecond->isChecked();
-    cfg.budget =
-        static_cast<size_t>(std::max(0, p.GetProfileInt(kSection, "Budget", kDefaultBudget)));
-    cfg.interval = std::chrono::milliseconds(
-        std::max(0, p.GetProfileInt(kSection, "Interval ms", kDefaultIntervalMs)));
-    cfg.timeout = std::chrono::milliseconds(
-        std::clamp(p.GetProfileInt(kSection, "Timeout ms", kDefaultTimeoutMs), 100, 600000));
-    cfg.refresh = m_pRefresh->isChecked();
-    cfg.lang = Trim(ToLocal(m_pLang->text()));
-    cfg.country = Trim(ToLocal(m_pCountry->text()));
-    cfg.userAgent = WebUserAgent();
-    cfg.history = m_pHistory;
-    cfg.seed = seed;
-    cfg.seedKey = LiveKeywordKey(seed);
-    cfg.settings = SettingsKey();
+    // The settings once, the widgets' choices over them.
+    CLiveSettings settings = ReadLiveSettings(Profile(), m_sources);
+    settings.sources.clear();
+    for (const size_t i : ChosenSources())
+        settings.sources.push_back(m_sources[i].key);
+    settings.expansion = ParseLiveExpansion(ToLocal(m_pExpansion->currentData().toString()));
+    settings.secondLevel = m_pSecond->isChecked();
+    settings.refresh = m_pRefresh->isChecked();
+    settings.lang = Trim(ToLocal(m_pLang->text()));
+    settings.country = Trim(ToLocal(m_pCountry->text()));
+    const size_t chosen = settings.sources.size();
+    const size_t budget = settings.budget;
+    CLiveSessionSetup setup =
+        LiveSessionSetup(m_sources, std::move(settings), LiveSeedsOfText(seed), m_pHistory);
 
     // The list shown so far stays reachable by Back.
     if (!m_pModel->Merge().Rows().empty()) {
@@ -580,8 +594,8 @@ void CLivePage::StartRun(const std::string& seed) {
             m_backLists.pop_front();
     }
     m_strListSeed = seed;
-    m_statusLines.assign(cfg.sources.size(), std::string());
-    m_nBudget = cfg.budget;
+    m_statusLines.assign(chosen, std::string());
+    m_nBudget = budget;
     // The previous run comes with the run's begin, from its worker.
     m_bHasPrevious = false;
     m_previousStarted = 0;
@@ -590,7 +604,7 @@ void CLivePage::StartRun(const std::string& seed) {
 
     const int nRun = ++m_nRun;
     auto sink = std::make_shared<CLivePageSink>(GetLink(), this, nRun);
-    m_pRun = std::make_shared<CLiveRun>(std::move(cfg), sink);
+    m_pRun = std::make_shared<CLiveSession>(std::move(setup), sink);
     m_lastProgress = CLiveProgress{0, m_pRun->Planned(), {}, m_pRun->LeftOut()};
     m_pProgress->setRange(0, static_cast<int>(std::max<size_t>(m_lastProgress.planned, 1)));
     m_pProgress->setValue(0);
@@ -650,8 +664,9 @@ void CLivePage::OnBegun(int nRun, const CLiveBegun& begun) {
 void CLivePage::OnAnswer(int nRun, const CLiveAnswer& answer) {
     if (nRun != m_nRun || !m_pRun)
         return;
-    const unsigned source = answer.source < m_runSources.size() ? m_runSources[answer.source] : 0;
-    m_pending.push_back(CLiveModel::CAnswer{source, answer.suggestions, answer.query});
+    // The session numbers sources as the tab does.
+    m_pending.push_back(CLiveModel::CAnswer{static_cast<unsigned>(answer.source),
+                                            answer.suggestions, answer.query});
     if (!m_pFlushTimer->isActive())
         m_pFlushTimer->start();
 }
@@ -679,9 +694,24 @@ void CLivePage::OnSourceStatus(int nRun, const CLiveSourceStatus& st) {
     ShowMessages();
 }
 
-void CLivePage::OnFinished(int nRun) {
+void CLivePage::OnDemandProgress(int nRun, size_t done, size_t planned) {
     if (nRun != m_nRun || !m_pRun)
         return;
+    m_pProgressText->setText(FromLocal("Wikipedia views: " + std::to_string(done) + " of " +
+                                       std::to_string(planned) + " requests"));
+}
+
+// The finished run's list replaces the one that grew as answers came: the same keywords in
+// the plan's order, marked by the comparison of what both runs answered, with their insight.
+void CLivePage::OnResult(int nRun, const CLiveResult& result) {
+    if (nRun != m_nRun || !m_pRun)
+        return;
+    m_pFlushTimer->stop();
+    m_pending.clear();
+    m_result = result;
+    m_bHasPrevious = result.hasPrevious;
+    m_previousStarted = result.previousStarted;
+    m_pModel->LoadResult(result);
     EndRun(false);
 }
 
@@ -741,6 +771,9 @@ void CLivePage::UpdateSummary() {
     if (m_bHasPrevious) {
         text += ", " + std::to_string(merge.NewCount()) + " new, " +
                 std::to_string(merge.Gone().size()) + " gone since " + TimeText(m_previousStarted);
+        // Only what both runs answered is compared: the summary says when that was not all.
+        if (!IsRunning() && m_result.change.partial)
+            text += " (" + LiveChangeNote(m_result.change) + ")";
     }
     const int shown = m_pProxy->rowCount();
     if (shown != m_pModel->rowCount())
@@ -771,13 +804,17 @@ std::vector<std::string> CLivePage::ShownKeywords() const {
 
 bool CLivePage::ExportCsv(const std::string& path) {
     std::vector<const CLiveRow*> rows;
+    std::vector<CLiveInsight> insight;
     for (int i = 0; i < m_pProxy->rowCount(); ++i) {
         const int row = m_pProxy->mapToSource(m_pProxy->index(i, 0)).row();
         // Gone keywords are the previous run's, not this list's.
-        if (!m_pModel->IsGoneRow(row))
+        if (!m_pModel->IsGoneRow(row)) {
             rows.push_back(&m_pModel->RowAt(row));
+            insight.push_back(m_pModel->InsightAt(row));
+        }
     }
-    const CDataFileWrite saved = WriteDataFile(path, LiveCsv(rows, m_pModel->SourceNames()));
+    const CDataFileWrite saved =
+        WriteDataFile(path, LiveCsv(rows, insight, m_pModel->SourceNames()));
     if (saved.status != DataFileStatus::Ok) {
         Ask(QMessageBox::Warning,
             "The list could not be saved. " + DataFileProblemText(path, saved), false);
@@ -859,6 +896,44 @@ void CLivePage::CopyToKpad(const std::vector<std::string>& words) {
         sheet->SendMessage(CPageMessage{WM_SHEET_ADD_TO_KPAD, 0, 0, w});
 }
 
+bool CLivePage::ExportXlsx(const std::string& path) {
+    std::vector<const CLiveRow*> rows;
+    std::vector<CLiveInsight> insight;
+    for (int i = 0; i < m_pProxy->rowCount(); ++i) {
+        const int row = m_pProxy->mapToSource(m_pProxy->index(i, 0)).row();
+        rows.push_back(&m_pModel->RowAt(row));
+        CLiveInsight in = m_pModel->InsightAt(row);
+        if (m_pModel->IsGoneRow(row))
+            in.change = "gone";
+        insight.push_back(std::move(in));
+    }
+    std::string why;
+    const std::optional<std::string> book =
+        LiveXlsx(rows, insight, m_pModel->SourceNames(), m_result.groups, why);
+    const CDataFileWrite saved =
+        book ? WriteDataFile(path, *book) : CDataFileWrite{DataFileStatus::Ok, 0, {}};
+    if (!book || saved.status != DataFileStatus::Ok) {
+        Ask(QMessageBox::Warning,
+            "The workbook could not be saved. " + (book ? DataFileProblemText(path, saved) : why),
+            false);
+        return false;
+    }
+    AddLine("Saved " + std::to_string(rows.size()) + " keywords to " + path);
+    return true;
+}
+
+void CLivePage::AskAndExportXlsx() {
+    QFileDialog dlg(this, QStringLiteral("Export workbook"), FromLocal(DataFolder()),
+                    QStringLiteral("Workbooks (*.xlsx)"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("xlsx"));
+    dlg.selectFile(QStringLiteral("live.xlsx"));
+    if (Prompter().RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    ExportXlsx(ToLocal(dlg.selectedFiles().front()));
+}
+
 void CLivePage::AskAndExportCsv() {
     QFileDialog dlg(this, QStringLiteral("Export CSV"), FromLocal(DataFolder()),
                     QStringLiteral("CSV files (*.csv)"));
@@ -930,6 +1005,7 @@ void CLivePage::ShowMenu(const QPoint& globalPos) {
     }
     menu->addSeparator();
     add("&Export CSV...", &CLivePage::AskAndExportCsv, true);
+    add("Export &workbook (XLSX)...", &CLivePage::AskAndExportXlsx, true);
     m_pMenu = menu;
     menu->popup(globalPos);
 }

@@ -14,6 +14,7 @@
 // shown before a new run replaced them (the last kLiveBackLists of this program run).
 #include "live/live_model.h"
 #include "live/live_run.h"
+#include "live/live_session.h"
 #include "platform/property_page.h"
 
 #include <QMenu>
@@ -100,8 +101,10 @@ public:
     // The keywords of the selected rows (view order), or of every row shown.
     std::vector<std::string> SelectedKeywords() const;
     std::vector<std::string> ShownKeywords() const;
-    // Writes the rows shown (in view order) as CSV; false (and says why) on failure.
+    // Writes the rows shown (in view order) as CSV, or as a workbook with the groups; false
+    // (and says why) on failure.
     bool ExportCsv(const std::string& path);
+    bool ExportXlsx(const std::string& path);
 
 public slots:
     // The list's menu.
@@ -114,6 +117,7 @@ public slots:
     void CopySelectionToKpad();
     void CopyAllToKpad();
     void AskAndExportCsv();
+    void AskAndExportXlsx();
     // The first selected keyword searched on the "Open in" site of that index.
     void OpenIn(size_t site);
 
@@ -133,7 +137,8 @@ private:
     void OnProgress(int nRun, const CLiveProgress& progress);
     void OnSourceStatus(int nRun, const CLiveSourceStatus& status);
     void ShowMessages();
-    void OnFinished(int nRun);
+    void OnResult(int nRun, const CLiveResult& result);
+    void OnDemandProgress(int nRun, size_t done, size_t planned);
     void AddLine(const std::string& line);
     void FlushAnswers();
     void UpdateSummary();
@@ -149,9 +154,9 @@ private:
     std::vector<CLiveSource> m_sources;
     std::vector<CLiveSource> m_openSites;
     std::shared_ptr<CLiveHistory> m_pHistory;
-    std::shared_ptr<CLiveRun> m_pRun;
-    std::vector<unsigned> m_runSources; // run's source index -> index in m_sources
-    int m_nRun = 0; // the run the page listens to; reports of earlier runs are dropped
+    std::shared_ptr<CLiveSession> m_pRun;
+    CLiveResult m_result; // of the last run that finished (groups for the workbook)
+    int m_nRun = 0;       // the run the page listens to; reports of earlier runs are dropped
     std::time_t m_previousStarted = 0;
     bool m_bHasPrevious = false;
     // The lists a new run replaced, the latest last, for Back.

@@ -28,6 +28,10 @@ public:
         if (auto s = m_session.lock())
             s->Progress(p);
     }
+    void OnSourceStatus(const CLiveSourceStatus& st) override {
+        if (auto s = m_session.lock(); s && !s->m_bAbort)
+            s->m_sink->OnSourceStatus(st);
+    }
     void OnFinished(bool) override {
         if (auto s = m_session.lock())
             s->Finished();

@@ -87,6 +87,8 @@ public:
     virtual void OnAnswer(const CLiveAnswer&) {}
     virtual void OnLine(const std::string& line) = 0;
     virtual void OnProgress(const CLiveProgress&) {}
+    // status.source is an index among the chosen services, in the order of the setup's.
+    virtual void OnSourceStatus(const CLiveSourceStatus&) {}
     virtual void OnDemandProgress(size_t /*done*/, size_t /*planned*/) {}
     // Once, when the run ended without an abort.
     virtual void OnResult(const CLiveResult& result) = 0;
@@ -100,6 +102,7 @@ public:
 
     // The queries planned (the budget applied), before the run starts.
     size_t Planned() const;
+    size_t LeftOut() const { return m_pRun->LeftOut(); }
     void Start(const CLiveRun::Spawner& spawn);
     void Abort();
     bool Aborted() const { return m_bAbort.load(); }

@@ -80,7 +80,7 @@ protected:
             m = 12;
             --y;
         }
-        char buf[16];
+        char buf[32];
         std::snprintf(buf, sizeof buf, "%04d%02d", y, m);
         return buf;
     }

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -84,6 +85,8 @@ struct LivePageTest : ::testing::Test {
         Profile().WriteProfileInt("Settings", "First Time", 0);
         Profile().WriteProfileInt("Live", "Privacy Notice Shown", 1);
         Profile().WriteProfileInt("Live", "Interval ms", 0);
+        // Demand figures are asked of Wikipedia: only the tests that point it at the fixture.
+        Profile().WriteProfileInt("Live", "Demand", 0);
         std::string ini = "[live]\n";
         for (const char* key : kKeys)
             ini += std::string(key) + " = " + server.BaseUrl() + "/" + key +
@@ -489,7 +492,8 @@ TEST_F(LivePageTest, NewAndGoneAcrossRunsCacheAndRefresh) {
     EXPECT_EQ(Column(page, kColNew).back(), "gone");
     ASSERT_TRUE(page.ExportCsv(folder.PathOf("gone.csv")));
     EXPECT_EQ(folder.ReadFile("gone.csv").find("seo meaning"), std::string::npos);
-    EXPECT_NE(folder.ReadFile("gone.csv").find("seo jobs,Google,4,seo,1\r\n"), std::string::npos);
+    EXPECT_NE(folder.ReadFile("gone.csv").find("seo jobs,Google,4,seo,1,other,0.25,,,new\r\n"),
+              std::string::npos);
     // Other settings are another comparison: nothing to compare with yet.
     Ctl<QCheckBox>(page, LiveNames::kShowGone)->setChecked(false);
     Ctl<QLineEdit>(page, LiveNames::kLanguage)->setText("de");
@@ -510,13 +514,14 @@ TEST_F(LivePageTest, CsvExportOfNastyKeywords) {
         return static_cast<int>(QDialog::Accepted);
     };
     page.AskAndExportCsv();
-    EXPECT_EQ(folder.ReadFile("out.csv"), "keyword,sources,best_position,query,new\r\n"
-                                          "\"say \"\"hi\"\"\",Google,1,x,0\r\n"
-                                          "\"a,b\",Google,2,x,0\r\n"
-                                          "'=1+2,Google,3,x,0\r\n"
-                                          "caf\xC3\xA9,Google,4,x,0\r\n"
-                                          "'-rm,Google,5,x,0\r\n"
-                                          "'@home,Google,6,x,0\r\n");
+    EXPECT_EQ(folder.ReadFile("out.csv"),
+              "keyword,sources,best_position,query,new,group,score,wiki_title,wiki_views,change\r\n"
+              "\"say \"\"hi\"\"\",Google,1,x,0,other,1,,,\r\n"
+              "\"a,b\",Google,2,x,0,other,0.5,,,\r\n"
+              "'=1+2,Google,3,x,0,other,0.3333,,,\r\n"
+              "caf\xC3\xA9,Google,4,x,0,other,0.25,,,\r\n"
+              "'-rm,Google,5,x,0,other,0.2,,,\r\n"
+              "'@home,Google,6,x,0,other,0.1667,,,\r\n");
     // A folder that cannot take the file: said so, with the reason, nothing left behind.
     EXPECT_FALSE(page.ExportCsv(folder.PathOf("missing/dir/out.csv")));
     ASSERT_FALSE(boxes.empty());
@@ -915,9 +920,10 @@ TEST_F(LivePageTest, SortFromTheMenuAndCopyRowsWithHeadings) {
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     SetClipboardText("before");
     choose(QStringLiteral("Copy rows with &headings"));
-    EXPECT_EQ(GetClipboardText(), "Query\tKeyword\tBest position\tChange\r\n"
-                                  "seo\tseo tools\t1\t\r\n"
-                                  "seo\tseo course\t3\t\r\n");
+    EXPECT_EQ(GetClipboardText(),
+              "Query\tKeyword\tBest position\tChange\tGroup\tScore\tWiki views\tTrend\r\n"
+              "seo\tseo tools\t1\t\tother\t1\t\t\r\n"
+              "seo\tseo course\t3\t\tother\t0.3333\t\t\r\n");
     page.CopySelection(); // as it always was
     EXPECT_EQ(GetClipboardText(), "seo tools\r\nseo course\r\n");
 }
@@ -996,4 +1002,105 @@ TEST_F(LivePageTest, TheKeywordColumnStaysReadableAtTheSmallestWindow) {
         total += header->sectionSize(c);
     }
     EXPECT_LE(total, page.List()->viewport()->width()); // no sideways scroll
+}
+
+namespace {
+
+// The month before this one as the pageviews API stamps it ("YYYYMM0100").
+std::string LastMonthStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    int y = tm.tm_year + 1900, m = tm.tm_mon; // 0-based: the month before
+    if (m == 0) {
+        m = 12;
+        --y;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d0100", y, m);
+    return buf;
+}
+
+} // namespace
+
+// A finished run's list: each keyword's group, score and Wikipedia views, sortable by views,
+// with the twelve months drawn beside; demand is told once in a line to a user who saw the
+// services' notice before.
+TEST_F(LivePageTest, AFinishedRunShowsGroupsScoresAndWikipediaViews) {
+    std::string ini = folder.ReadFile("endpoints.ini");
+    ini += "wikipedia_titles = " + server.BaseUrl() + "/wt?titles={titles}\n";
+    ini += "wikipedia_pageviews = " + server.BaseUrl() + "/pv?a={article}&s={start}&e={end}\n";
+    folder.WriteFile("endpoints.ini", ini);
+    ReloadEndpoints();
+    Profile().WriteProfileInt("Live", "Demand", 1);
+    Reply("google", "*", R"(["seo",["seo tools","seo tools free","seo audit"]])");
+    Reply("bing", "*", R"(["seo",["seo audit","seo tools"]])");
+    Reply("wt", "*",
+          R"({"query":{"normalized":[{"from":"seo audit","to":"Seo audit"}],)"
+          R"("pages":{"1":{"ns":0,"title":"Seo audit"}}}})");
+    Reply("pv", "*", R"({"items":[{"timestamp":")" + LastMonthStamp() + R"(","views":2500}]})");
+    CLivePage& page = Open();
+    Choose(page, {"google", "bing"});
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"seo tools", "seo tools free", "seo audit"}));
+    EXPECT_EQ(Column(page, kColGroup), (Strings{"tools", "tools", "other"}));
+    EXPECT_EQ(Column(page, kColScore), (Strings{"1.5", "0.5", "1.3333"}));
+    EXPECT_EQ(Column(page, kColViews), (Strings{"", "", QLocale().toString(2500).toStdString()}));
+    const QList<QVariant> months = page.Proxy().index(2, kColTrend).data(kLiveMonthsRole).toList();
+    ASSERT_EQ(months.size(), 12);
+    EXPECT_EQ(months.back().toLongLong(), 2500);
+    EXPECT_TRUE(months.front().isNull());
+    EXPECT_EQ(page.Proxy().index(2, kColTrend).data(Qt::AccessibleTextRole).toString(),
+              "2500 views last month");
+    // Sorted by views, figures first whichever way.
+    page.Proxy().sort(kColViews, Qt::DescendingOrder);
+    EXPECT_EQ(Column(page, kColKeyword).front(), "seo audit");
+    page.Proxy().sort(kColViews, Qt::AscendingOrder);
+    EXPECT_EQ(Column(page, kColKeyword).front(), "seo audit");
+    const std::string notice = LiveDemandNoticeLine();
+    EXPECT_NE(page.Messages().find(notice), std::string::npos) << page.Messages();
+    ASSERT_TRUE(Go(page, "seo"));
+    const std::string messages = page.Messages();
+    EXPECT_EQ(messages.find(notice), messages.rfind(notice)) << messages;
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A service that fails in the next run takes none of its keywords away; the summary says the
+// comparison is partial. The workbook export writes both sheets.
+TEST_F(LivePageTest, AFailedServiceMakesNoKeywordGoneAndTheWorkbookIsWritten) {
+    Reply("google", "*", R"(["seo",["seo tools"]])");
+    Reply("bing", "*", R"(["seo",["seo bing"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google", "bing"});
+    ASSERT_TRUE(Go(page, "seo"));
+    Reply("bing", "*", "{not json");
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    const std::string summary = page.SummaryText();
+    EXPECT_EQ(summary.rfind("1 keywords, 0 new, 0 gone since ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("1 query was not answered in both runs"), std::string::npos) << summary;
+    Ctl<QCheckBox>(page, LiveNames::kShowGone)->setChecked(true);
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"seo tools"}));
+
+    const std::string path = folder.PathOf("out.xlsx");
+    onFileDialog = [&](QFileDialog& fd) {
+        fd.selectFile(QString::fromStdString(path));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    page.AskAndExportXlsx();
+    EXPECT_EQ(folder.ReadFile("out.xlsx").substr(0, 2), "PK");
+    EXPECT_NE(page.Messages().find("Saved 1 keywords to " + path), std::string::npos);
+}
+
+// Seeds pasted one per line are one run.
+TEST_F(LivePageTest, SeveralSeedsOnePerLineAreOneRun) {
+    Reply("google", "*", R"(["x",["a"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo\nads"));
+    size_t google = 0;
+    for (const CRecordedRequest& r : server.Requests())
+        google += r.path == "/google";
+    EXPECT_EQ(google, 2u);
+    EXPECT_EQ(page.SummaryText(), "1 keywords");
 }
