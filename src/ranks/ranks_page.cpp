@@ -10,6 +10,7 @@
 #include "platform/text_conv.h"
 #include "platform/worker_set.h"
 #include "ranks/domain_name.h"
+#include "ranks/rank_chart_view.h"
 #include "ranks/ranks_lookup.h"
 #include "ranks/ranks_model.h"
 #include "resources/dialog_201.h"
@@ -143,6 +144,9 @@ void CRanksPage::BuildControls() {
     m_copyAll = AddButton("Copy &All", "ranksCopyAll", &CRanksPage::OnCopyAll);
     m_export = AddButton("&Export CSV...", "ranksExport", &CRanksPage::OnExportCsv);
     m_openSite = AddButton("O&pen site", "ranksOpenSite", &CRanksPage::OnOpenSite);
+    m_chartButton = AddButton("C&hart", "ranksChartButton", &CRanksPage::OnChart);
+    m_chartButton->setToolTip(
+        QStringLiteral("Rank over time of the sites chosen (or of all the sites)"));
 
     auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -157,7 +161,7 @@ void CRanksPage::BuildControls() {
     actions->addStretch();
     top->addLayout(actions);
     auto* bottom = new QHBoxLayout;
-    for (QPushButton* b : {m_copy, m_copyAll, m_export, m_openSite})
+    for (QPushButton* b : {m_copy, m_copyAll, m_export, m_openSite, m_chartButton})
         bottom->addWidget(b);
     bottom->addStretch();
     auto* page = new QVBoxLayout(this);
@@ -516,4 +520,53 @@ void CRanksPage::OnOpenSite() {
                   if (rc <= 32)
                       AfxMessageBox(LaunchErrorText(rc));
               });
+}
+
+void CRanksPage::OnChart() {
+    std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            rows.push_back(r);
+    std::vector<std::string> hosts;
+    for (int r : rows) {
+        const CSiteFigures& f = m_model->Rows()[static_cast<size_t>(r)];
+        if (!f.host.empty() && std::find(hosts.begin(), hosts.end(), f.host) == hosts.end())
+            hosts.push_back(f.host);
+    }
+    if (hosts.empty()) {
+        Prompter().Beep();
+        return;
+    }
+    // The history is read on a worker: a busy database must not hold up the window.
+    AppWorkers().Start(
+        [this, link = GetLink(), hosts, path = DatabasePath()] {
+            std::string error;
+            std::vector<CRankSeries> series;
+            if (std::unique_ptr<CRanksStore> store = CRanksStore::Open(path, error)) {
+                for (const std::string& host : hosts) {
+                    const CRows<CHistorySeries> history = SiteHistory(*store, host);
+                    if (error.empty())
+                        error = history.error;
+                    for (CRankSeries& s : ChartSeries(history))
+                        series.push_back(std::move(s));
+                }
+            }
+            link->Queue([this, series = std::move(series), error]() mutable {
+                ShowChart(std::move(series), error);
+            });
+        },
+        [] {});
+}
+
+void CRanksPage::ShowChart(std::vector<CRankSeries> series, const std::string& error) {
+    if (!m_chart)
+        m_chart = new CRankChartWindow(this);
+    const bool none = series.empty();
+    m_chart->View()->SetSeries(std::move(series));
+    m_chart->show();
+    m_chart->raise();
+    if (!error.empty())
+        SetStatus("The history cannot be read: " + error + ".");
+    else if (none)
+        SetStatus("No history of these sites yet: it is kept at each update of the lists.");
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CRankChartWindow;
+struct CRankSeries;
 class CRanksModel;
 class QLabel;
 class QPlainTextEdit;
@@ -32,6 +34,8 @@ public:
     CRanksModel* Model() const { return m_model; }
     QTableView* Results() const { return m_table; }
     bool IsUpdating() const { return m_update != nullptr; }
+    // The chart window once Chart has been pressed; nullptr before.
+    CRankChartWindow* Chart() const { return m_chart; }
     // Escape in the window stops an update as Cancel does.
     bool IsBusy() const override { return IsUpdating(); }
     void StopWork() override { OnCancel(); }
@@ -55,6 +59,8 @@ private:
     void OnCopyAll();
     void OnExportCsv();
     void OnOpenSite();
+    void OnChart();
+    void ShowChart(std::vector<CRankSeries> series, const std::string& error);
     void OnDownloadSize(const std::shared_ptr<CUpdateState>& state, CUpdateConfig config,
                         const CDownloadSize& size);
     void StartUpdate(const std::shared_ptr<CUpdateState>& state, const CUpdateConfig& config);
@@ -89,4 +95,6 @@ private:
     QPushButton* m_copyAll = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_openSite = nullptr;
+    QPushButton* m_chartButton = nullptr;
+    CRankChartWindow* m_chart = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/property_sheet.h"
 #include "platform/settings_store.h"
 #include "platform/worker_set.h"
+#include "ranks/rank_chart_view.h"
 #include "ranks/ranks_model.h"
 #include "ranks/ranks_page.h"
 #include "ranks/ranks_store.h"
@@ -268,6 +269,47 @@ TEST_F(RanksPage, TheListsChosenAreFetchedAndCommonCrawlsSizeIsAskedFirst) {
         EXPECT_EQ(Cell(0, CRanksModel::kSite), "site6.example");
     }
     Profile().WriteProfileString("Ranks", "Lists", "");
+}
+
+// Chart shows the chosen site's rank over time, one line per list, read from the history that
+// each update keeps of the tab's sites; the picture can be saved.
+TEST_F(RanksPage, ChartShowsTheSelectedSitesHistory) {
+    Open();
+    Paste("example.co.uk\nsite10.example\n");
+    Button("ranksGo")->click(); // saves the sites, whose history the update keeps
+    Update();
+    Serve(TrancoCsv(3000, {{2, "example.co.uk"}}), MajesticCsv(2000, {{3, "example.co.uk"}}),
+          "Thu, 17 Dec 2026 06:00:00 GMT");
+    Update();
+    ASSERT_EQ(page->Model()->rowCount(), 2);
+    EXPECT_EQ(page->Chart(), nullptr);
+    page->Results()->selectRow(0);
+    Button("ranksChartButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return page->Chart() != nullptr; }));
+    const std::vector<CRankSeries>& series = page->Chart()->View()->Series();
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[0].label, "example.co.uk, Tranco");
+    ASSERT_EQ(series[0].points.size(), 2u);
+    EXPECT_EQ(series[0].points[0].date, "2026-12-16");
+    EXPECT_EQ(series[0].points[0].rank, 5);
+    EXPECT_EQ(series[0].points[1].date, "2026-12-17");
+    EXPECT_EQ(series[0].points[1].rank, 2);
+    EXPECT_EQ(series[1].label, "example.co.uk, Majestic Million");
+    EXPECT_TRUE(page->Chart()->isVisible());
+
+    // Nothing chosen: every site's lines.
+    page->Results()->clearSelection();
+    Button("ranksChartButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return page->Chart()->View()->Series().size() == 4u; }));
+    EXPECT_EQ(page->Chart()->View()->Series()[2].label, "site10.example, Tranco");
+
+    const std::string svg = folder.PathOf("chart.svg");
+    prompter.onModal = [&](QDialog& dlg) {
+        qobject_cast<QFileDialog*>(&dlg)->selectFile(QString::fromStdString(svg));
+        return int(QDialog::Accepted);
+    };
+    page->Chart()->findChild<QPushButton*>(QStringLiteral("ranksChartSave"))->click();
+    EXPECT_NE(folder.ReadFile("chart.svg").find("<svg"), std::string::npos);
 }
 
 TEST_F(RanksPage, FiguresSurviveARestartAndTheChangeColumnFollows) {
@@ -628,7 +670,7 @@ TEST_F(RanksPage, EveryButtonHasAMnemonicOfItsOwn) {
     EXPECT_EQ(label->buddy(), Sites());
     pageKeys.insert(QKeySequence::mnemonic(label->text()));
     const QList<QPushButton*> buttons = page->findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 7);
+    ASSERT_EQ(buttons.size(), 8);
     for (QPushButton* b : buttons) {
         SCOPED_TRACE(b->objectName().toStdString());
         const QKeySequence key = QKeySequence::mnemonic(b->text());
