@@ -6,6 +6,8 @@
 #include "controls/launch_url.h"
 #include "live/live_csv.h"
 #include "live/live_expansion.h"
+#include "live/live_map.h"
+#include "live/live_map_view.h"
 #include "live/live_settings.h"
 #include "live/live_spark_delegate.h"
 #include "live/live_store.h"
@@ -25,13 +27,16 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -40,10 +45,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -177,7 +187,178 @@ bool CLivePage::OnInitDialog() {
     LoadSettings();
     UpdatePlanned();
     UpdateSummary();
+    // The last run is shown again, read on a worker; a history not made yet stays unmade.
+    const std::string path = DataFolder() + kLiveDatabaseName;
+    WithStore([this, path](CLiveStore& store) -> std::function<void()> {
+        CFound<std::vector<CLiveRunInfo>> last = store.Runs(std::string(), 1);
+        if (!last || last->empty())
+            return {};
+        CFound<CLiveResult> r = LoadLiveRun(store, last->front().id, m_sources, std::time(nullptr));
+        if (!r)
+            return {};
+        const std::string seed = last->front().seed;
+        return [this, result = std::move(*r), seed] {
+            if (IsRunning() || !m_pModel->Merge().Rows().empty())
+                return;
+            m_strListSeed = seed;
+            ShowResult(result);
+        };
+    });
     return true;
+}
+
+void CLivePage::WithStore(std::function<std::function<void()>(CLiveStore&)> work) {
+    std::shared_ptr<CLiveHistory> history = m_pHistory;
+    std::shared_ptr<CPageLink> link = GetLink();
+    const std::string path = DataFolder() + kLiveDatabaseName;
+    AppWorkers().Start(
+        [history, link, path, work = std::move(work)] {
+            struct stat st {};
+            // Only a history that exists is read: looking never makes one.
+            if (lstat(path.c_str(), &st) != 0)
+                return;
+            std::shared_ptr<CLiveStore> store = history->Store();
+            if (!store)
+                return;
+            std::function<void()> done = work(*store);
+            if (done)
+                link->Queue(std::move(done));
+        },
+        [] {});
+}
+
+void CLivePage::ShowResult(const CLiveResult& result) {
+    m_result = result;
+    m_bHasPrevious = result.hasPrevious;
+    m_previousStarted = result.previousStarted;
+    m_pModel->LoadResult(result);
+    UpdateViews();
+    UpdateSummary();
+}
+
+void CLivePage::UpdateViews() {
+    m_pGroupsModel->clear();
+    std::map<std::string, QStandardItem*> items;
+    for (const auto& [name, count] : m_result.groups) {
+        auto* item = new QStandardItem(FromLocal(name + " (" + std::to_string(count) + ")"));
+        m_pGroupsModel->appendRow(item);
+        items[name] = item;
+    }
+    for (size_t i = 0; i < m_result.rows.size() && i < m_result.insight.size(); ++i)
+        if (const auto it = items.find(m_result.insight[i].group); it != items.end())
+            it->second->appendRow(new QStandardItem(FromLocal(m_result.rows[i].keyword)));
+    std::string seed = m_strListSeed;
+    std::replace(seed.begin(), seed.end(), '\n', ' ');
+    m_pMapView->SetLayout(LayOutLiveMap(seed, LiveMapGroupsOf(m_result)));
+}
+
+void CLivePage::ShowView(int view) {
+    if (view < 0 || view >= m_pViews->count())
+        return;
+    if (m_pView->currentIndex() != view)
+        m_pView->setCurrentIndex(view);
+    m_pViews->setCurrentIndex(view);
+    if (view == 1)
+        m_pGroups->expandAll();
+}
+
+void CLivePage::ListPastRuns() {
+    const std::string key = LiveSeedKey(LiveSeedsOfText(ToLocal(m_pSeed->currentText())));
+    WithStore([this, key](CLiveStore& store) -> std::function<void()> {
+        CFound<std::vector<CLiveRunInfo>> runs = store.Runs(key);
+        if (runs.Failed())
+            return [this, line = runs.Error()] { AddLine(line); };
+        return [this, runs = runs ? *runs : std::vector<CLiveRunInfo>()] {
+            m_pastRuns = runs;
+            ShowRunsMenu();
+        };
+    });
+}
+
+void CLivePage::ShowRunsMenu() {
+    if (!m_pRuns || !isVisible())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_pastRuns.empty())
+        menu->addAction(QStringLiteral("No past runs of this seed"))->setEnabled(false);
+    QMenu* compare = nullptr;
+    for (const CLiveRunInfo& r : m_pastRuns) {
+        const std::string text = TimeText(r.started) + "  " + std::to_string(r.keywords) +
+                                 " keywords, " + std::to_string(r.answered) + " of " +
+                                 std::to_string(r.queries) + " answered" +
+                                 (r.aborted ? ", stopped" : "");
+        const int64_t id = r.id;
+        menu->addAction(FromLocal(text), this, [this, id] { OpenPastRun(id); });
+        if (m_result.runId != 0 && id != m_result.runId) {
+            if (!compare)
+                compare = new QMenu(QStringLiteral("&Compare the list shown with"), menu);
+            compare->addAction(FromLocal(TimeText(r.started)), this,
+                               [this, id] { ComparePastRuns(m_result.runId, id); });
+        }
+    }
+    if (compare) {
+        menu->addSeparator();
+        menu->addMenu(compare);
+    }
+    m_pMenu = menu;
+    menu->popup(m_pRuns->mapToGlobal(QPoint(0, m_pRuns->height())));
+}
+
+void CLivePage::OpenPastRun(int64_t runId) {
+    if (IsRunning())
+        return;
+    const std::vector<CLiveSource> sources = m_sources;
+    WithStore([this, runId, sources](CLiveStore& store) -> std::function<void()> {
+        CFound<CLiveResult> r = LoadLiveRun(store, runId, sources, std::time(nullptr));
+        if (r.Failed())
+            return [this, line = r.Error()] { AddLine(line); };
+        if (!r)
+            return {};
+        return [this, result = std::move(*r)] {
+            if (!IsRunning())
+                ShowResult(result);
+        };
+    });
+}
+
+void CLivePage::ComparePastRuns(int64_t a, int64_t b) {
+    WithStore([this, a, b](CLiveStore& store) -> std::function<void()> {
+        CFound<CLiveChange> ch = CompareStoredRuns(store, a, b);
+        if (!ch)
+            return [this, line = ch.Error()] {
+                if (!line.empty())
+                    AddLine(line);
+            };
+        std::time_t older = 0, newer = 0;
+        if (CFound<std::vector<CLiveRunInfo>> runs = store.Runs(std::string(), SIZE_MAX))
+            for (const CLiveRunInfo& r : *runs) {
+                if (r.id == std::min(a, b))
+                    older = r.started;
+                if (r.id == std::max(a, b))
+                    newer = r.started;
+            }
+        std::string line = "From " + TimeText(older) + " to " + TimeText(newer) + ": " +
+                           std::to_string(ch->added.size()) + " new, " +
+                           std::to_string(ch->gone.size()) + " gone";
+        if (ch->partial)
+            line += " (" + LiveChangeNote(*ch) + ")";
+        return [this, line] { AddLine(line); };
+    });
+}
+
+bool CLivePage::SaveMap(const std::string& path) {
+    std::string why;
+    if (!SaveLiveMap(path, m_pMapView->Layout(), palette(), QSize(1200, 1200), why)) {
+        Ask(QMessageBox::Warning, "The map could not be saved: " + why, false);
+        return false;
+    }
+    AddLine("Saved the map to " + path);
+    return true;
+}
+
+void CLivePage::CopyMap() {
+    QGuiApplication::clipboard()->setImage(m_pMapView->Picture(QSize(1200, 1200)));
 }
 
 QSize CLivePage::sizeHint() const {
@@ -237,7 +418,7 @@ void CLivePage::BuildControls() {
     top->addLayout(seedRow);
 
     // The letters of the fixed controls below and of the window's Tray and Quit buttons.
-    QString used = QStringLiteral("gambsxlncrfhtq");
+    QString used = QStringLiteral("gambsxlncrfhtqvp");
     auto* sourceRow = new QHBoxLayout;
     for (size_t i = 0; i < m_sources.size(); ++i) {
         auto* c = new QCheckBox(WithMnemonic(m_sources[i].name, used), this);
@@ -366,7 +547,32 @@ void CLivePage::BuildControls() {
     m_pList->setToolTip(QStringLiteral(
         "Double-click a keyword to look it up; Back (Alt+Left) returns to this list.\n"
         "Sort by a column: click its heading, or Menu (Alt+M) > Sort by."));
-    top->addWidget(m_pList, 1);
+    // The same list three ways: flat, by group, as a map.
+    // On the filter's row: the list keeps the height.
+    QHBoxLayout* viewRow = filterRow;
+    auto* viewLabel = new QLabel(QStringLiteral("&View:"), this);
+    viewRow->addWidget(viewLabel);
+    m_pView = Named(new QComboBox(this), LiveNames::kView);
+    m_pView->addItems({QStringLiteral("List"), QStringLiteral("Groups"), QStringLiteral("Map")});
+    viewLabel->setBuddy(m_pView);
+    viewRow->addWidget(m_pView);
+    m_pRuns = Named(new QPushButton(QStringLiteral("&Past runs"), this), LiveNames::kRuns);
+    viewRow->addWidget(m_pRuns);
+    m_pViews = new QStackedWidget(this);
+    m_pViews->addWidget(m_pList);
+    m_pGroupsModel = new QStandardItemModel(this);
+    m_pGroups = Named(new QTreeView(this), LiveNames::kGroups);
+    m_pGroups->setAccessibleName(QStringLiteral("Groups"));
+    m_pGroups->setModel(m_pGroupsModel);
+    m_pGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pGroups->setHeaderHidden(true);
+    m_pViews->addWidget(m_pGroups);
+    m_pMapView = Named(new CLiveMapView(this), LiveNames::kMap);
+    m_pMapView->setAccessibleName(QStringLiteral("Keyword map"));
+    m_pViews->addWidget(m_pMapView);
+    top->addWidget(m_pViews, 1);
+    connect(m_pView, &QComboBox::currentIndexChanged, this, [this](int i) { ShowView(i); });
+    connect(m_pRuns, &QPushButton::clicked, this, [this] { ListPastRuns(); });
 
     m_pSummary = Named(new QLabel(this), LiveNames::kSummary);
     top->addWidget(m_pSummary);
@@ -708,10 +914,7 @@ void CLivePage::OnResult(int nRun, const CLiveResult& result) {
         return;
     m_pFlushTimer->stop();
     m_pending.clear();
-    m_result = result;
-    m_bHasPrevious = result.hasPrevious;
-    m_previousStarted = result.previousStarted;
-    m_pModel->LoadResult(result);
+    ShowResult(result);
     EndRun(false);
 }
 
@@ -1006,6 +1209,18 @@ void CLivePage::ShowMenu(const QPoint& globalPos) {
     menu->addSeparator();
     add("&Export CSV...", &CLivePage::AskAndExportCsv, true);
     add("Export &workbook (XLSX)...", &CLivePage::AskAndExportXlsx, true);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Save the &map..."), this, [this] {
+        QFileDialog dlg(this, QStringLiteral("Save the map"), FromLocal(DataFolder()),
+                        QStringLiteral("Pictures (*.svg *.png)"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("svg"));
+        dlg.selectFile(QStringLiteral("live-map.svg"));
+        if (Prompter().RunModal(dlg) == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            SaveMap(ToLocal(dlg.selectedFiles().front()));
+    });
+    menu->addAction(QStringLiteral("Copy the map &picture"), this, [this] { CopyMap(); });
     m_pMenu = menu;
     menu->popup(globalPos);
 }

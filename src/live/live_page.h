@@ -33,7 +33,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+class CLiveMapView;
 class QPlainTextEdit;
+class QStackedWidget;
+class QStandardItemModel;
+class QTreeView;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -60,6 +64,10 @@ inline constexpr char kList[] = "liveList";
 inline constexpr char kSummary[] = "liveSummary";
 inline constexpr char kShowGone[] = "liveShowGone";
 inline constexpr char kMessages[] = "liveMessages";
+inline constexpr char kView[] = "liveView";
+inline constexpr char kGroups[] = "liveGroups";
+inline constexpr char kMap[] = "liveMap";
+inline constexpr char kRuns[] = "liveRuns";
 } // namespace LiveNames
 
 inline constexpr char kLiveGoText[] = "&Go!";
@@ -98,6 +106,20 @@ public:
     std::string ProgressText() const;
     std::string PlannedText() const;
     bool CanGoBack() const { return !m_backLists.empty(); }
+    // The views of the list: 0 the flat list, 1 its groups, 2 the map.
+    void ShowView(int view);
+    QStandardItemModel& GroupsModel() { return *m_pGroupsModel; }
+    CLiveMapView* MapView() const { return m_pMapView; }
+    // The shown list's run, and the past runs of its seed as last listed (newest first).
+    int64_t ShownRunId() const { return m_result.runId; }
+    const std::vector<CLiveRunInfo>& PastRuns() const { return m_pastRuns; }
+    // Off the window's thread: the past runs of the seed in the box are listed; a past run is
+    // opened from the history alone; two runs are compared (a line says what changed).
+    void ListPastRuns();
+    void OpenPastRun(int64_t runId);
+    void ComparePastRuns(int64_t a, int64_t b);
+    bool SaveMap(const std::string& path);
+    void CopyMap();
     // The keywords of the selected rows (view order), or of every row shown.
     std::vector<std::string> SelectedKeywords() const;
     std::vector<std::string> ShownKeywords() const;
@@ -138,6 +160,11 @@ private:
     void OnSourceStatus(int nRun, const CLiveSourceStatus& status);
     void ShowMessages();
     void OnResult(int nRun, const CLiveResult& result);
+    void ShowResult(const CLiveResult& result);
+    void UpdateViews();
+    void ShowRunsMenu();
+    // Runs work that reads the history on a worker; done runs on the window's thread later.
+    void WithStore(std::function<std::function<void()>(CLiveStore&)> work);
     void OnDemandProgress(int nRun, size_t done, size_t planned);
     void AddLine(const std::string& line);
     void FlushAnswers();
@@ -155,8 +182,15 @@ private:
     std::vector<CLiveSource> m_openSites;
     std::shared_ptr<CLiveHistory> m_pHistory;
     std::shared_ptr<CLiveSession> m_pRun;
-    CLiveResult m_result; // of the last run that finished (groups for the workbook)
-    int m_nRun = 0;       // the run the page listens to; reports of earlier runs are dropped
+    CLiveResult m_result; // of the list shown when its run finished (groups, map, workbook)
+    std::vector<CLiveRunInfo> m_pastRuns;
+    QStackedWidget* m_pViews = nullptr;
+    QComboBox* m_pView = nullptr;
+    QTreeView* m_pGroups = nullptr;
+    QStandardItemModel* m_pGroupsModel = nullptr;
+    CLiveMapView* m_pMapView = nullptr;
+    QPushButton* m_pRuns = nullptr;
+    int m_nRun = 0; // the run the page listens to; reports of earlier runs are dropped
     std::time_t m_previousStarted = 0;
     bool m_bHasPrevious = false;
     // The lists a new run replaced, the latest last, for Back.

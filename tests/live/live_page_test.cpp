@@ -1,5 +1,6 @@
 // The Live tab in the real main window, end to end against the fixture server.
 #include "app/sheet.h"
+#include "live/live_map_view.h"
 #include "live/live_page.h"
 #include "live/live_store.h"
 #include "live_test_data.h"
@@ -16,17 +17,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -840,7 +846,7 @@ TEST_F(LivePageTest, MnemonicsAndTheFilterShortcut) {
         ++buttons;
         EXPECT_TRUE(take(b->text())) << b->text().toStdString() << " has no mnemonic";
     }
-    EXPECT_EQ(buttons, 3 + 6 + 3); // Go, Menu, Back; the services; the three options
+    EXPECT_EQ(buttons, 4 + 6 + 3); // Go, Menu, Back, Past runs; the services; the three options
     EXPECT_TRUE(take(QString::fromLatin1(kLiveAbortText))); // Go's caption while a run goes
     for (QLabel* l : page.findChildren<QLabel*>())
         if (l->buddy()) {
@@ -1103,4 +1109,60 @@ TEST_F(LivePageTest, SeveralSeedsOnePerLineAreOneRun) {
         google += r.path == "/google";
     EXPECT_EQ(google, 2u);
     EXPECT_EQ(page.SummaryText(), "1 keywords");
+}
+
+// The list by group and as a map; past runs of the seed listed and opened from the history
+// without asking anyone; two runs compared; the last run shown again at the next start.
+TEST_F(LivePageTest, GroupsMapAndPastRunsWithoutTheNetwork) {
+    Reply("google", "*", R"(["seo",["seo tools","seo tools free","seo audit"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    ASSERT_TRUE(Go(page, "seo"));
+    page.ShowView(1);
+    QStandardItemModel& groups = page.GroupsModel();
+    ASSERT_EQ(groups.rowCount(), 2);
+    EXPECT_EQ(groups.item(0)->text(), "tools (2)");
+    EXPECT_EQ(groups.item(0)->rowCount(), 2);
+    EXPECT_EQ(groups.item(0)->child(1)->text(), "seo tools free");
+    EXPECT_EQ(groups.item(1)->text(), "other (1)");
+    EXPECT_EQ(Ctl<QComboBox>(page, LiveNames::kView)->currentIndex(), 1);
+    page.ShowView(2);
+    EXPECT_EQ(page.MapView()->Layout().leavesShown, 3u);
+    ASSERT_TRUE(page.SaveMap(folder.PathOf("map.svg")));
+    EXPECT_NE(folder.ReadFile("map.svg").find("seo tools free"), std::string::npos);
+    page.CopyMap();
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    const int64_t first = page.ShownRunId();
+
+    Reply("google", "*", R"(["seo",["seo tools","seo news"]])");
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    const int64_t second = page.ShownRunId();
+    ASSERT_NE(first, second);
+    server.ClearLog();
+    page.ListPastRuns();
+    ASSERT_TRUE(WaitUntil([&] { return page.PastRuns().size() == 2; }));
+    EXPECT_EQ(page.PastRuns()[0].id, second);
+    EXPECT_EQ(page.PastRuns()[1].keywords, 3u);
+    if (page.OpenMenu())
+        page.OpenMenu()->close();
+    page.OpenPastRun(first);
+    ASSERT_TRUE(WaitUntil([&] { return page.ShownRunId() == first; }));
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"seo tools", "seo tools free", "seo audit"}));
+    EXPECT_EQ(page.SummaryText(), "3 keywords");
+    page.ComparePastRuns(first, second);
+    ASSERT_TRUE(WaitUntil([&] {
+        return page.Messages().find(": 1 new, 2 gone") != std::string::npos;
+    })) << page.Messages();
+    EXPECT_TRUE(server.Requests().empty());
+
+    // A new start shows the last run again, read from the file.
+    sheet.reset();
+    AppWorkers().StopAndJoinAll();
+    CLivePage& again = Open();
+    ASSERT_TRUE(WaitUntil([&] { return again.ShownRunId() == second; }));
+    EXPECT_EQ(Column(again, kColKeyword), (Strings{"seo tools", "seo news"}));
+    EXPECT_EQ(again.SummaryText().rfind("2 keywords, 1 new, 2 gone since ", 0), 0u)
+        << again.SummaryText();
+    EXPECT_TRUE(server.Requests().empty());
 }
