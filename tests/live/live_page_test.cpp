@@ -721,6 +721,19 @@ TEST_F(LivePageTest, DrawsTheListWithResults) {
     if (const char* path = std::getenv("LEXORIA_LIVE_SCREENSHOT")) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path), "PNG"));
     }
+    // The same list by group and as a map (docs/live-groups.png, docs/live-map.png).
+    const std::pair<int, const char*> views[] = {{1, "LEXORIA_LIVE_GROUPS_SCREENSHOT"},
+                                                 {2, "LEXORIA_LIVE_MAP_SCREENSHOT"}};
+    for (const auto& [view, variable] : views) {
+        page.ShowView(view);
+        ProcessEvents();
+        const QPixmap picture = sheet->grab();
+        ASSERT_FALSE(picture.isNull());
+        if (const char* path = std::getenv(variable)) {
+            EXPECT_TRUE(picture.save(QString::fromLocal8Bit(path), "PNG"));
+        }
+    }
+    EXPECT_GT(page.MapView()->Layout().leavesShown, 0u);
 }
 
 // The list is what the tab is for: it takes the window's room at any size, its columns show
