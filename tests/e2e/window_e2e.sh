@@ -264,8 +264,10 @@ xdotool key alt+u
 wait_for 10 connected || fail "the window did not stay after Escape stopped the update"
 xdotool key Escape
 wait_for 10 not_connected || fail "Escape did not stop the second update"
-xdotool key Escape
-wait_for 5 sh -c "! kill -0 $app_pid" || fail "Escape on the idle window did not end the program"
+# The connection closes before the stopped update's worker has ended: until then the tab is
+# still busy and Escape only stops it again, so Escape is pressed until the window is idle.
+escape_ends_program() { xdotool key Escape; wait_for 1 sh -c "! kill -0 $app_pid"; }
+wait_for 10 escape_ends_program || fail "Escape on the idle window did not end the program"
 rm -f "$work/program/endpoints.ini"
 
 # "Minimize" on: the window hides right after it is first shown, the icon is there.
