@@ -78,10 +78,12 @@ tray_icon() {
 }
 no_tray_icon() { ! tray_icon; }
 
+# The tray host is up before the program starts: one that comes up after it counts as a host
+# that came back, which gets the icon even while the window is shown.
+wait_for 20 xsearch --class trayer || fail "trayer did not start: $(cat "$work/trayer.log")"
 start_program lexoria
 wait_for 20 visible_window || fail "window did not appear: $(cat "$work/lexoria.log")"
 win=$(visible_window)
-wait_for 20 xsearch --class trayer || fail "trayer did not start: $(cat "$work/trayer.log")"
 [ -n "${LEXORIA_SCREENSHOT:-}" ] && import -window "$win" "$LEXORIA_SCREENSHOT"
 
 conf="$XDG_CONFIG_HOME/Fennimore/lexoria.conf"
