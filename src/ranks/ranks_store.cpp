@@ -170,9 +170,11 @@ std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::str
     struct stat st {};
     const bool existed = ::lstat(path.c_str(), &st) == 0;
     CStorageError why;
-    // Writable first; when it cannot be written, for reading only.
+    // Writable first; when it cannot be written, for reading only, a first-version file too
+    // (its lists read the same; it has no history yet).
     CDatabase db = CDatabase::Open(
-        path, RanksSchema(), {.readOnlyFallback = true, .followLinks = true, .busyMs = 5000}, why);
+        path, RanksSchema(),
+        {.readOnlyFallback = true, .followLinks = true, .busyMs = 5000, .oldestReadable = 1}, why);
     // Commits wait for the disk only at checkpoints.
     if (db && !db.ReadOnly())
         why = db.Exec("PRAGMA synchronous=NORMAL");
@@ -187,9 +189,11 @@ std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::str
 
 CRows<CSnapshotInfo> CRanksStore::Snapshots(EList list) const {
     CRows<CSnapshotInfo> out;
-    CStatement st = m_db.Prepare("SELECT id, list_date, list_id, imported_at, row_count, "
-                                 "source_bytes, skipped FROM snapshots WHERE list = ?1 "
-                                 "ORDER BY id DESC");
+    // The count of skipped rows came with the second version.
+    CStatement st = m_db.Prepare(std::string("SELECT id, list_date, list_id, imported_at, "
+                                             "row_count, source_bytes, ") +
+                                 (m_db.Version() >= 2 ? "skipped" : "0") +
+                                 " FROM snapshots WHERE list = ?1 ORDER BY id DESC");
     st.BindView(1, ListKey(list));
     while (st.Next()) {
         CSnapshotInfo s;
@@ -728,6 +732,8 @@ std::string CRanksStore::RecordHistory(const std::vector<CHistoryPoint>& points)
 
 CRows<CHistoryPoint> CRanksStore::History(const std::string& site) const {
     CRows<CHistoryPoint> out;
+    if (m_db.Version() < 2)
+        return out; // a first-version file, read as it is: no history was kept yet
     CStatement st = m_db.Prepare("SELECT list, list_date, domain, rank, second, third FROM history "
                                  "WHERE site = ?1 ORDER BY list, list_date");
     st.BindView(1, site);

@@ -187,13 +187,15 @@ CDatabase::~CDatabase() {
 }
 
 CDatabase::CDatabase(CDatabase&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_bReadOnly(other.m_bReadOnly) {}
+    : m_db(std::exchange(other.m_db, nullptr)), m_bReadOnly(other.m_bReadOnly),
+      m_nVersion(other.m_nVersion) {}
 
 CDatabase& CDatabase::operator=(CDatabase&& other) noexcept {
     if (this != &other) {
         Close();
         m_db = std::exchange(other.m_db, nullptr);
         m_bReadOnly = other.m_bReadOnly;
+        m_nVersion = other.m_nVersion;
     }
     return *this;
 }
@@ -373,8 +375,10 @@ CDatabase CDatabase::Open(const std::string& path, const CSchema& schema, const 
             error = db.Migrate(schema, version);
         if (!error)
             error = db.SetWalMode();
-        if (!error)
+        if (!error) {
+            db.m_nVersion = schema.Version();
             return db;
+        }
     }
     if (!rules.readOnlyFallback || !exists || !error.WriteFailure())
         return {};
@@ -387,8 +391,11 @@ CDatabase CDatabase::Open(const std::string& path, const CSchema& schema, const 
             Connect(UriOf(path) + query, SQLITE_OPEN_READONLY | nofollow, rules.busyMs, why);
         int version = 0;
         if (ro && !(why = ro.Check(schema, version))) {
-            if (version == schema.Version()) {
+            const bool readable = version == schema.Version() ||
+                                  (rules.oldestReadable > 0 && version >= rules.oldestReadable);
+            if (readable) {
                 ro.m_bReadOnly = true;
+                ro.m_nVersion = version;
                 error = {};
                 return ro;
             }

@@ -11,7 +11,8 @@
 //  - version 0 with objects, or the schema's version without its tables, is another program's
 //    database and is refused;
 //  - a file that cannot be written is, when the rules allow, opened for reading only (as an
-//    unchanging file when its side files cannot be made either), and nothing is migrated.
+//    unchanging file when its side files cannot be made either), and nothing is migrated: an
+//    older version is then read as it is only if the store says it can read that version.
 // Only then are the missing migration steps applied (all in one transaction) and the file
 // switched to WAL. A refused file is left byte for byte as it was, with no side file made.
 //
@@ -126,6 +127,9 @@ struct COpenRules {
     bool readOnlyFallback = false; // open for reading when it cannot be written
     bool followLinks = true;
     int busyMs = 2000; // how long to wait for another connection's lock
+    // Read-only, a file of this version or newer is read unmigrated (0: the schema's only);
+    // the store then asks Version() what it holds.
+    int oldestReadable = 0;
 };
 
 class CDatabase {
@@ -144,6 +148,8 @@ public:
     explicit operator bool() const { return m_db != nullptr; }
     sqlite3* Handle() const { return m_db; }
     bool ReadOnly() const { return m_bReadOnly; }
+    // The schema version the file holds: the schema's own unless opened read-only unmigrated.
+    int Version() const { return m_nVersion; }
     void Close();
 
     CStatement Prepare(std::string_view sql) const { return CStatement(m_db, sql); }
@@ -162,6 +168,7 @@ private:
 
     sqlite3* m_db = nullptr;
     bool m_bReadOnly = false;
+    int m_nVersion = 0;
 };
 
 // BEGIN (a read transaction: one state of the database for every read) or BEGIN IMMEDIATE

@@ -525,6 +525,51 @@ TEST_F(RanksStore, DanglingLinkIsSaidToBeOne) {
     EXPECT_FALSE(m_folder.Exists("gone/ranks.sqlite"));
 }
 
+// A file of the first version (no history, no count of skipped rows) in a folder that cannot be
+// written cannot be migrated: its lists are still read as they are, and nothing is changed.
+TEST_F(RanksStore, FirstVersionFileInAReadOnlyFolderIsReadAsItIs) {
+    MakeDatabase(DbPath(),
+                 "CREATE TABLE snapshots(id INTEGER PRIMARY KEY, list TEXT NOT NULL, list_date "
+                 "TEXT NOT NULL, list_id TEXT NOT NULL DEFAULT '', imported_at TEXT NOT NULL, "
+                 "row_count INTEGER NOT NULL, source_bytes INTEGER NOT NULL DEFAULT 0);"
+                 "CREATE INDEX snapshots_list ON snapshots(list, id);"
+                 "INSERT INTO snapshots VALUES(1, 'tranco', '2026-11-02', 'X5Q4', "
+                 "'2026-11-02T08:00:00Z', 2, 40);"
+                 "CREATE TABLE tranco_1(rank INTEGER NOT NULL, domain TEXT NOT NULL);"
+                 "INSERT INTO tranco_1 VALUES(1, 'google.com'), (7, 'example.co.uk');"
+                 "CREATE INDEX tranco_1_domain ON tranco_1(domain);"
+                 "PRAGMA journal_mode=WAL; PRAGMA user_version=1;");
+    const std::string before = ReadAll(DbPath());
+    CNoDacOverride asUser;
+    ASSERT_EQ(chmod(m_folder.Folder().c_str(), 0555), 0);
+    {
+        std::string error;
+        auto store = CRanksStore::Open(DbPath(), error);
+        ASSERT_TRUE(store) << error;
+        EXPECT_TRUE(store->ReadOnly());
+        const CRows<CSnapshotInfo> held = store->Snapshots(EList::Tranco);
+        ASSERT_EQ(held.size(), 1u) << held.error;
+        EXPECT_EQ(held[0].date, "2026-11-02");
+        EXPECT_EQ(held[0].skipped, 0);
+        const CRows<CSiteFigures> f = LookupSites(*store, {"www.example.co.uk", "google.com"});
+        ASSERT_EQ(f.size(), 2u);
+        EXPECT_TRUE(f.error.empty()) << f.error;
+        EXPECT_EQ(f[0].figures.trancoRank, 7);
+        EXPECT_EQ(f[1].figures.trancoRank, 1);
+        const CRows<CHistorySeries> history = SiteHistory(*store, "example.co.uk");
+        EXPECT_TRUE(history.empty());
+        EXPECT_TRUE(history.error.empty()) << history.error;
+    }
+    chmod(m_folder.Folder().c_str(), 0755);
+    EXPECT_EQ(ReadAll(DbPath()), before);
+    EXPECT_EQ(FolderNames(m_folder.Folder()), std::vector<std::string>{"ranks.sqlite"});
+    // Writable again, it is brought up to date and keeps its list.
+    auto store = OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->ReadOnly());
+    EXPECT_EQ(store->Lookup({"example.co.uk"})[0].trancoRank, 7);
+}
+
 TEST(RanksDates, StrictHttpDates) {
     struct Case {
         const char* header;

@@ -321,4 +321,44 @@ TEST_F(Storage, ReadOnlyFilesAndFoldersAreReadWhenAllowed) {
     EXPECT_EQ(openAsOther(false), kRefused);
 }
 
+// An older file that cannot be written cannot be migrated: it is read as it is only by a store
+// that says it can read that version, and then says which version it holds.
+TEST_F(Storage, OlderFilesThatCannotBeWrittenAreReadOnlyWhereTheStoreCan) {
+    MakeDatabase(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+                         "INSERT INTO notes(body) VALUES('held');"
+                         "PRAGMA journal_mode=WAL; PRAGMA user_version=1;");
+    OpenFolderToOthers(m_folder.Folder());
+    ASSERT_EQ(chmod(m_folder.Folder().c_str(), 0555), 0);
+    const std::map<std::string, std::string> before = FolderBytes(m_folder.Folder());
+    enum { kReadAsVersion1 = 1, kNeedsWrite = 2, kOther = 3 };
+    const auto openAsOther = [&](int oldestReadable) {
+        return RunInChild(
+            [&] {
+                CStorageError error;
+                CDatabase db =
+                    OpenNotes(error, {.readOnlyFallback = true, .oldestReadable = oldestReadable});
+                if (!db)
+                    return error.fault == EStorageFault::NeedsWrite ? int(kNeedsWrite)
+                                                                    : int(kOther);
+                CStatement st = db.Prepare("SELECT body FROM notes");
+                return db.ReadOnly() && db.Version() == 1 && st.Next() && st.Text(0) == "held"
+                           ? int(kReadAsVersion1)
+                           : int(kOther);
+            },
+            {.bAsOtherUser = true});
+    };
+    EXPECT_EQ(openAsOther(0), kNeedsWrite);
+    EXPECT_EQ(openAsOther(1), kReadAsVersion1);
+    EXPECT_EQ(openAsOther(2), kNeedsWrite);
+    EXPECT_EQ(FolderBytes(m_folder.Folder()), before);
+    ASSERT_EQ(chmod(m_folder.Folder().c_str(), 0777), 0);
+    // Writable again, it is migrated as usual.
+    CStorageError error;
+    CDatabase db = OpenNotes(error, {.readOnlyFallback = true, .oldestReadable = 1});
+    ASSERT_TRUE(db) << error.message;
+    EXPECT_FALSE(db.ReadOnly());
+    EXPECT_EQ(db.Version(), 2);
+    EXPECT_EQ(db.UserVersion(), 2);
+}
+
 } // namespace
