@@ -1,11 +1,11 @@
 #include "platform/single_instance.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QSocketNotifier>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +18,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +28,7 @@ namespace {
 constexpr std::string_view kShow = "show\n";
 constexpr std::string_view kShown = "ok\n";
 // A first copy that has its lock may still be building its window before it listens.
-constexpr int kAnswerLimitMs = 5000;
+constexpr std::chrono::milliseconds kAnswerLimit(5000);
 constexpr std::size_t kLineLimit = 64;
 // The lock file's lines: pid, program, host, two ids left empty (as the toolkit's own lock file
 // reads them when they are missing), then the socket's path.
@@ -149,17 +148,14 @@ int ConnectTo(const std::string& path) {
 }
 
 // Asks the copy at the other end of fd to show itself; whether it said it did.
-bool Converse(int fd, const QDeadlineTimer& deadline) {
+bool Converse(int fd, CAnswerClock::TimePoint deadline, const CAnswerClock& clock) {
     if (::send(fd, kShow.data(), kShow.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kShow.size()))
         return false;
     std::string answer;
-    while (answer.find('\n') == std::string::npos && answer.size() < kLineLimit &&
-           !deadline.hasExpired()) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(deadline.remainingTime()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+    while (answer.find('\n') == std::string::npos && answer.size() < kLineLimit) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.Now());
+        if (left.count() <= 0 || !clock.WaitReadable(fd, left))
             break;
         char buf[kLineLimit];
         const ssize_t got = ::read(fd, buf, sizeof buf);
@@ -170,6 +166,11 @@ bool Converse(int fd, const QDeadlineTimer& deadline) {
         answer.append(buf, static_cast<std::size_t>(got));
     }
     return answer.starts_with(kShown);
+}
+
+const CAnswerClock& RealClock() {
+    static const CAnswerClock clock;
+    return clock;
 }
 } // namespace
 
@@ -199,7 +200,24 @@ struct CSingleInstance::SServer {
     }
 };
 
-CSingleInstance::CSingleInstance() = default;
+CAnswerClock::TimePoint CAnswerClock::Now() const {
+    return std::chrono::steady_clock::now();
+}
+
+bool CAnswerClock::WaitReadable(int fd, std::chrono::milliseconds upTo) const {
+    const TimePoint until = Now() + upTo;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Now());
+        pollfd p{fd, POLLIN, 0};
+        const int ready =
+            ::poll(&p, fd < 0 ? 0 : 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+CSingleInstance::CSingleInstance() : m_pClock(&RealClock()) {}
 
 CSingleInstance::~CSingleInstance() {
     m_server.reset();
@@ -286,8 +304,9 @@ CSingleInstance::EClaim CSingleInstance::Refuse(const std::string& dataFolder,
 
 bool CSingleInstance::AskToShow(const std::string& name, const std::string& lockPath) const {
     const std::string own = SocketPath(name);
-    const QDeadlineTimer deadline(kAnswerLimitMs);
-    while (!deadline.hasExpired()) {
+    const CAnswerClock& clock = *m_pClock;
+    const CAnswerClock::TimePoint deadline = clock.Now() + kAnswerLimit;
+    while (clock.Now() < deadline) {
         // Our own runtime folder first, then where the holder wrote it listens: it may have
         // been started with another runtime folder.
         std::vector<std::string> paths{own};
@@ -304,14 +323,14 @@ bool CSingleInstance::AskToShow(const std::string& name, const std::string& lock
                 foreign = true;
                 continue;
             }
-            const bool shown = Converse(fd, deadline);
+            const bool shown = Converse(fd, deadline, clock);
             ::close(fd);
             return shown;
         }
         if (foreign)
             return false; // only another user's copy answers there
         // Not listening yet: the first copy is still starting.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        clock.WaitReadable(-1, std::chrono::milliseconds(50));
     }
     return false;
 }

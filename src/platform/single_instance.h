@@ -11,9 +11,22 @@
 // $XDG_RUNTIME_DIR still finds it. Only a copy run by the same user is asked, or answered.
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+
+// The time a later copy waits by for the first one's answer. The real clock is the steady clock
+// and poll(); a test's clock moves only when waited on, so the answer limit is kept without
+// real waiting.
+class CAnswerClock {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~CAnswerClock() = default;
+    virtual TimePoint Now() const;
+    // Waits up to upTo for fd to be readable (fd < 0: just the time); true when it is.
+    virtual bool WaitReadable(int fd, std::chrono::milliseconds upTo) const;
+};
 
 class CSingleInstance : public QObject {
     Q_OBJECT
@@ -33,6 +46,8 @@ public:
 
     EClaim Claim(const std::string& dataFolder);
     std::function<void()> onShowRequest;
+    // The clock Claim waits by; it must outlive the claims.
+    void SetAnswerClock(const CAnswerClock& clock) { m_pClock = &clock; }
     // After BadLock: one line naming the lock file and why it cannot be used.
     const std::string& ProblemText() const { return m_strProblem; }
 
@@ -51,4 +66,5 @@ private:
     std::string m_lockPath;
     std::string m_strProblem;
     std::unique_ptr<SServer> m_server;
+    const CAnswerClock* m_pClock;
 };

@@ -28,6 +28,19 @@ namespace {
 
 using EClaim = CSingleInstance::EClaim;
 
+// A clock that moves only by what the claim waits on it; a socket with data still counts.
+struct CWaitedClock : CAnswerClock {
+    TimePoint Now() const override { return TimePoint{} + waited; }
+    bool WaitReadable(int fd, std::chrono::milliseconds upTo) const override {
+        pollfd p{fd, POLLIN, 0};
+        if (fd >= 0 && poll(&p, 1, 0) > 0)
+            return true;
+        waited += upTo;
+        return false;
+    }
+    mutable std::chrono::milliseconds waited{0};
+};
+
 // The pid of a process that has ended, so a lock naming it was left by a killed copy.
 qint64 DeadPid() {
     const pid_t pid = fork();
@@ -119,9 +132,14 @@ TEST(SingleInstance, LockHeldByALiveProcessIsRespectedUntilItIsKilled) {
     close(ready[1]);
     ASSERT_EQ(answer, 'y');
     {
-        // No socket answers for that holder: the claim says so rather than running a second copy.
+        // No socket answers for that holder: the claim waits out the answer limit (the first
+        // copy may still be starting), then says so rather than running a second copy.
         CSingleInstance second;
+        CWaitedClock clock;
+        second.SetAnswerClock(clock);
         EXPECT_EQ(second.Claim(folder.Folder()), EClaim::OtherSilent);
+        EXPECT_GE(clock.waited, std::chrono::milliseconds(5000));
+        EXPECT_LT(clock.waited, std::chrono::milliseconds(5200));
     }
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
@@ -194,6 +212,37 @@ void LeaveDeadSocket(const std::string& path) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     close(fd);
+}
+
+// A first copy that takes the connection but never answers (hung, or stopped in a debugger) is
+// waited for up to the answer limit, then the start says it is silent.
+TEST(SingleInstance, AFirstCopyThatNeverAnswersIsWaitedForUpToTheLimit) {
+    CTempProgramFolder folder;
+    CRuntimeFolder runtime;
+    const std::string lock = folder.PathOf(CSingleInstance::kLockFileName);
+    folder.WriteFile(CSingleInstance::kLockFileName, "1\nlexoria\nhere\n");
+    const int held = open(lock.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const std::string path = SocketOf(folder.Folder());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listening, 4), 0); // connections wait in the backlog, never answered
+    {
+        CSingleInstance second;
+        CWaitedClock clock;
+        second.SetAnswerClock(clock);
+        EXPECT_EQ(second.Claim(folder.Folder()), EClaim::OtherSilent);
+        EXPECT_EQ(clock.waited, std::chrono::milliseconds(5000));
+    }
+    close(listening);
+    unlink(path.c_str());
+    close(held);
 }
 
 // Whatever sits at the lock file's name that is not a plain file of ours stops the start with
