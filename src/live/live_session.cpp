@@ -270,12 +270,27 @@ std::vector<CLiveMapGroupIn> LiveMapGroupsOf(const CLiveResult& result) {
         at.emplace(name, groups.size());
         groups.push_back(CLiveMapGroupIn{name, {}});
     }
-    for (size_t i = 0; i < result.rows.size() && i < result.insight.size(); ++i) {
+    // One measure for every leaf: views where the run has any, so no keyword's score (a few
+    // units) is weighed against another's views (thousands); the score still orders the
+    // leaves without views, as the heaviest of a group are the ones shown.
+    const size_t rows = std::min(result.rows.size(), result.insight.size());
+    bool byViews = false;
+    for (size_t i = 0; i < rows && !byViews; ++i)
+        byViews = result.insight[i].wikiViews.value_or(0) > 0;
+    std::vector<size_t> order(rows);
+    for (size_t i = 0; i < rows; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return result.insight[a].score > result.insight[b].score;
+    });
+    for (const size_t i : order) {
         const CLiveInsight& in = result.insight[i];
         const auto g = at.find(in.group);
         if (g == at.end())
             continue;
-        const double weight = in.wikiViews ? static_cast<double>(*in.wikiViews) : in.score;
+        const double weight =
+            byViews ? static_cast<double>(std::max<int64_t>(in.wikiViews.value_or(0), 0))
+                    : in.score;
         groups[g->second].leaves.push_back(CLiveMapLeafIn{result.rows[i].keyword, weight});
     }
     return groups;

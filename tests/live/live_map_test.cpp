@@ -1,5 +1,6 @@
 #include "live/live_map.h"
 #include "live/live_map_layout.h"
+#include "live/live_session.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -31,6 +32,44 @@ double AngleOf(const CLiveMapNode& n) {
     while (a < 0)
         a += 2 * std::numbers::pi;
     return a;
+}
+
+// The leaves of a run's map are weighed on one scale: page views when the run has any (a
+// keyword without an article is then the smallest, however good its score), else the score.
+TEST(LiveMapLayout, ARunsLeavesAreWeighedOnOneScale) {
+    const auto radii = [](const CLiveResult& r) {
+        std::map<std::string, double> out;
+        for (const CLiveMapNode& n : LayOutLiveMap("seo", LiveMapGroupsOf(r)).nodes)
+            if (n.kind == CLiveMapNode::EKind::Leaf)
+                out[n.text] = n.radius;
+        return out;
+    };
+    CLiveResult r;
+    r.groups = {{"tools", 4}};
+    const std::pair<const char*, double> rows[] = {
+        {"seo tools", 0.5}, {"seo tools free", 1}, {"best seo tools", 3}, {"seo tools list", 0.1}};
+    for (const auto& [keyword, score] : rows) {
+        r.rows.push_back(CLiveRow{keyword, 1, 1, "seo", false});
+        CLiveInsight in;
+        in.group = "tools";
+        in.score = score;
+        r.insight.push_back(in);
+    }
+    std::map<std::string, double> by = radii(r);
+    EXPECT_GT(by["best seo tools"], by["seo tools free"]) << "no views: by score";
+    EXPECT_GT(by["seo tools free"], by["seo tools"]);
+
+    r.insight[0].wikiViews = 120; // a small figure, far above any score
+    by = radii(r);
+    EXPECT_GT(by["seo tools"], by["best seo tools"]) << "views weigh every leaf";
+    EXPECT_EQ(by["best seo tools"], by["seo tools free"]) << "no article: the smallest size";
+
+    // Only so many leaves fit: among those without views, the better score is shown.
+    std::vector<std::string> shown;
+    for (const CLiveMapNode& n : LayOutLiveMap("seo", LiveMapGroupsOf(r), 3).nodes)
+        if (n.kind == CLiveMapNode::EKind::Leaf)
+            shown.push_back(n.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"seo tools", "best seo tools"}));
 }
 
 TEST(LiveMapLayout, ThreeHundredKeywordsAreSummarisedAndNothingIsLost) {
