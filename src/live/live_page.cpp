@@ -719,12 +719,16 @@ void CLivePage::UpdatePlanned() {
     if (!m_pPlanned || IsRunning())
         return;
     const auto mode = ParseLiveExpansion(ToLocal(m_pExpansion->currentData().toString()));
-    const size_t queries = ExpandSeed(ToLocal(m_pSeed->currentText()), mode).size();
+    // Seeds pasted one per line are planned as the run will ask them.
+    const std::vector<std::string> seeds = LiveSeedsOfText(ToLocal(m_pSeed->currentText()));
+    const size_t queries = LivePlanQueries(seeds, mode).size();
     const size_t budget = static_cast<size_t>(
         std::max(0, Profile().GetProfileInt(kSection, "Budget", kDefaultBudget)));
     const size_t wanted = queries * ChosenSources().size();
     const size_t planned = std::min(budget, wanted);
-    std::string text = LivePlannedText(planned, wanted - planned, budget);
+    // The box shows line breaks as blanks: the count tells several seeds from one of words.
+    std::string text = (seeds.size() > 1 ? std::to_string(seeds.size()) + " seeds: " : "") +
+                       LivePlannedText(planned, wanted - planned, budget);
     if (m_pSecond->isChecked() && planned < budget)
         text += " (more from the second level, up to " + std::to_string(budget) + ")";
     m_pPlanned->setText(FromLocal(text));
@@ -743,9 +747,13 @@ void CLivePage::OnGo() {
         StopWork();
         return;
     }
-    const std::string seed = Trim(ToLocal(m_pSeed->currentText()));
-    if (seed.empty())
+    // Several lines (pasted) are several seeds, kept one per line without CRs or blank lines.
+    const std::string text = ToLocal(m_pSeed->currentText());
+    const std::vector<std::string> seeds = LiveSeedsOfText(text);
+    if (seeds.empty())
         return;
+    const bool lines = text.find_first_of("\r\n") != std::string::npos;
+    const std::string seed = lines ? LiveSeedText(seeds) : Trim(text);
     if (ChosenSources().empty()) {
         Ask(QMessageBox::Warning, "Choose at least one service to ask.", false);
         return;

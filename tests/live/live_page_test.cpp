@@ -1124,6 +1124,55 @@ TEST_F(LivePageTest, SeveralSeedsOnePerLineAreOneRun) {
     EXPECT_EQ(page.SummaryText(), "1 keywords");
 }
 
+// The q= of a request as it was sent.
+std::string QueryOf(const CRecordedRequest& r) {
+    const size_t q = r.target.find("?q=");
+    return q == std::string::npos ? std::string()
+                                  : r.target.substr(q + 3, r.target.find('&', q) - q - 3);
+}
+
+// A real paste into the seed box (Ctrl+V): several lines are several seeds, blank lines
+// dropped, CRLF or LF alike; one line is inserted where the cursor is, as always.
+TEST_F(LivePageTest, SeedsPastedOnePerLineArePlannedAsSeveralSeeds) {
+    Reply("google", "*", R"(["x",["a"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    auto* seed = Ctl<QComboBox>(page, LiveNames::kSeed);
+    QLineEdit* edit = seed->lineEdit();
+    const auto paste = [&](const std::string& clip) {
+        SetClipboardText(clip);
+        Activate();
+        edit->setFocus();
+        ProcessEvents();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ProcessEvents();
+    };
+    seed->setEditText(QString());
+    paste("a\nb\r\nc\n\n");
+    EXPECT_EQ(page.PlannedText(), "3 seeds: 3 queries planned");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
+    Strings queries;
+    for (const CRecordedRequest& r : server.Requests())
+        if (r.path == "/google")
+            queries.push_back(QueryOf(r));
+    std::sort(queries.begin(), queries.end());
+    EXPECT_EQ(queries, (Strings{"a", "b", "c"}));
+    EXPECT_EQ(Profile().GetProfileString("Live", "1", ""), "a\nb\nc"); // the history's entry
+
+    // One line goes in at the cursor, the rest of the text kept.
+    server.ClearLog();
+    seed->setEditText(QStringLiteral("seo  free"));
+    edit->setCursorPosition(4);
+    paste("tools");
+    EXPECT_EQ(seed->currentText().toStdString(), "seo tools free");
+    EXPECT_EQ(page.PlannedText(), "1 queries planned");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_TRUE(WaitUntil([&] { return !page.IsRunning(); }));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(QueryOf(server.Requests()[0]), "seo%20tools%20free");
+}
+
 // The list by group and as a map; past runs of the seed listed and opened from the history
 // without asking anyone; two runs compared; the last run shown again at the next start.
 TEST_F(LivePageTest, GroupsMapAndPastRunsWithoutTheNetwork) {
