@@ -229,6 +229,7 @@ void CLivePage::WithStore(std::function<std::function<void()>(CLiveStore&)> work
 
 void CLivePage::ShowResult(const CLiveResult& result) {
     m_result = result;
+    m_bResultShown = true;
     m_bHasPrevious = result.hasPrevious;
     m_previousStarted = result.previousStarted;
     m_pModel->LoadResult(result);
@@ -803,10 +804,14 @@ void CLivePage::StartRun(const std::string& seed) {
     // The list shown so far stays reachable by Back.
     if (!m_pModel->Merge().Rows().empty()) {
         m_backLists.push_back(CShownList{m_strListSeed, m_pModel->Merge(), m_bHasPrevious,
-                                         m_previousStarted, ProgressText(), PlannedText()});
+                                         m_previousStarted, ProgressText(), PlannedText(),
+                                         m_bResultShown ? std::optional(m_result) : std::nullopt});
         if (m_backLists.size() > kLiveBackLists)
             m_backLists.pop_front();
     }
+    // What is known of the old list (its comparison above all) is not this run's.
+    m_result = CLiveResult();
+    m_bResultShown = false;
     m_strListSeed = seed;
     m_statusLines.assign(chosen, std::string());
     m_nBudget = budget;
@@ -1074,11 +1079,20 @@ void CLivePage::GoBack() {
     StopWork();
     CShownList list = std::move(m_backLists.back());
     m_backLists.pop_back();
-    m_bHasPrevious = list.hasPrevious;
-    m_previousStarted = list.previousStarted;
     m_pending.clear();
-    m_pModel->Restore(list.merge);
     m_strListSeed = list.seed;
+    // A finished run's list comes back with its own comparison, groups and figures; a stopped
+    // run's has none.
+    if (list.result) {
+        ShowResult(*list.result);
+    } else {
+        m_result = CLiveResult();
+        m_bResultShown = false;
+        m_bHasPrevious = list.hasPrevious;
+        m_previousStarted = list.previousStarted;
+        m_pModel->Restore(list.merge);
+        UpdateViews();
+    }
     {
         const QSignalBlocker block(m_pSeed); // the plan for this seed is not what happened
         m_pSeed->setEditText(FromLocal(list.seed));

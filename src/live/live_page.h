@@ -24,6 +24,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,10 @@ private:
     std::vector<CLiveSource> m_openSites;
     std::shared_ptr<CLiveHistory> m_pHistory;
     std::shared_ptr<CLiveSession> m_pRun;
-    CLiveResult m_result; // of the list shown when its run finished (groups, map, workbook)
+    // Of the list shown when its run finished (groups, map, workbook, the comparison's note);
+    // empty while a run goes and after one was stopped.
+    CLiveResult m_result;
+    bool m_bResultShown = false;
     std::vector<CLiveRunInfo> m_pastRuns;
     QStackedWidget* m_pViews = nullptr;
     QComboBox* m_pView = nullptr;
@@ -200,6 +204,7 @@ private:
         bool hasPrevious = false;
         std::time_t previousStarted = 0;
         std::string progress, planned;
+        std::optional<CLiveResult> result; // when the list is a finished run's
     };
     std::deque<CShownList> m_backLists;
     std::string m_strListSeed; // the seed of the list shown

@@ -1111,6 +1111,41 @@ TEST_F(LivePageTest, AFailedServiceMakesNoKeywordGoneAndTheWorkbookIsWritten) {
     EXPECT_NE(page.Messages().find("Saved 1 keywords to " + path), std::string::npos);
 }
 
+// Back shows a list with the note of its own comparison: a partial one stays said, and a
+// later run's partial comparison is not said of a list compared in full.
+TEST_F(LivePageTest, BackShowsTheNoteOfTheRunsItsListCompared) {
+    Reply("google", "*", R"(["seo",["seo tools"]])");
+    Reply("bing", "*", R"(["seo",["seo bing"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google", "bing"});
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    ASSERT_TRUE(Go(page, "seo"));
+    const std::string full = page.SummaryText(); // compared in full with the first
+    const int64_t fullRun = page.ShownRunId();
+    EXPECT_EQ(full.rfind("2 keywords, 0 new, 0 gone since ", 0), 0u) << full;
+    EXPECT_EQ(full.find("not answered"), std::string::npos) << full;
+    ASSERT_TRUE(Go(page, "ads"));
+    Reply("bing", "*", "{not json");
+    ASSERT_TRUE(Go(page, "ads"));
+    const std::string note = "(compared on 1 queries; 1 query was not answered in both runs)";
+    EXPECT_NE(page.SummaryText().find(note), std::string::npos) << page.SummaryText();
+    page.GoBack();
+    page.GoBack();
+    EXPECT_EQ(Ctl<QComboBox>(page, LiveNames::kSeed)->currentText().toStdString(), "seo");
+    EXPECT_EQ(page.SummaryText(), full);
+    EXPECT_EQ(page.ShownRunId(), fullRun); // what Past runs compares the list with
+
+    ASSERT_TRUE(Go(page, "ads")); // bing fails again
+    const std::string partial = page.SummaryText();
+    EXPECT_NE(partial.find(note), std::string::npos) << partial;
+    Reply("bing", "*", R"(["seo",["seo bing"]])");
+    ASSERT_TRUE(Go(page, "other")); // no run before it: no comparison
+    EXPECT_EQ(page.SummaryText(), "2 keywords");
+    page.GoBack();
+    EXPECT_EQ(page.SummaryText(), partial);
+}
+
 // Seeds pasted one per line are one run.
 TEST_F(LivePageTest, SeveralSeedsOnePerLineAreOneRun) {
     Reply("google", "*", R"(["x",["a"]])");
