@@ -12,9 +12,12 @@
 namespace {
 
 constexpr size_t kReadPiece = size_t(1) << 20;
-// The page cache of an import: big enough to sort a million names for the index in memory.
+// The page cache of an import while its rows go in.
 constexpr int kImportCacheKiB = 64 * 1024;
-constexpr size_t kBatch = 64;
+// The index's sort: runs of about this size, sorted and merged by this many threads.
+constexpr int kIndexCacheKiB = 1024;
+constexpr int kIndexThreads = 4;
+constexpr size_t kBatch = 256;
 
 const CSchema& RanksSchema() {
     static const CSchema schema{{R"(
@@ -500,8 +503,14 @@ CImportResult CSnapshotWriter::Finish() {
     }
 
     if (w.kind.index) {
-        if (CStorageError e =
-                db.Exec("CREATE INDEX " + w.table + "_domain ON " + w.table + w.kind.index))
+        // Small sorted runs merged by helper threads beat one big sort in memory: a run that
+        // fits the processor's cache sorts several times faster.
+        db.Exec("PRAGMA cache_size=-" + std::to_string(kIndexCacheKiB) +
+                "; PRAGMA threads=" + std::to_string(kIndexThreads));
+        CStorageError e =
+            db.Exec("CREATE INDEX " + w.table + "_domain ON " + w.table + w.kind.index);
+        db.Exec("PRAGMA cache_size=-" + std::to_string(kImportCacheKiB));
+        if (e)
             return fail(Explain(e));
     }
     CStatement count =
