@@ -12,12 +12,18 @@
 #include <iterator>
 
 namespace {
-std::string FoldAscii(const std::string& s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return out;
+void AppendFoldedAscii(const std::string& s, std::string& out) {
+    for (const char c : s)
+        out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+}
+
+// The first eight bytes, the first highest, zero after the end: when two heads differ they
+// order the texts as a byte comparison of the whole would.
+uint64_t HeadOf(std::string_view s) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return head;
 }
 
 // Ignoring case (ASCII letters folded; other bytes compared as they are), then as bytes.
@@ -48,7 +54,7 @@ const CLiveRow& CLiveModel::Item(int item) const {
 bool CLiveModel::Less(int x, int y) const {
     if (m_nFoldedColumn >= 0) {
         // The text columns, the common case: no row is looked at unless the folded texts tie.
-        int c = Folded(x).compare(Folded(y));
+        int c = CompareFolded(x, y);
         if (c == 0) {
             const std::string& ta = m_nSortColumn == kColQuery ? Item(x).query : Item(x).keyword;
             const std::string& tb = m_nSortColumn == kColQuery ? Item(y).query : Item(y).keyword;
@@ -141,37 +147,59 @@ void CLiveModel::LoadResult(const CLiveResult& result) {
     if (m_bShowGone)
         for (const std::string& g : m_merge.Gone())
             m_gone.push_back(CLiveRow{g, 0, 0, std::string(), false});
-    m_foldedRows.clear();
-    m_foldedGone.clear();
-    m_nFoldedColumn = -1;
+    m_nFoldedColumn = -1; // the texts were the other list's
     RebuildOrder();
     endResetModel();
 }
 
-const std::string& CLiveModel::Folded(int item) const {
-    return item < m_nShown ? m_foldedRows[static_cast<size_t>(item)]
-                           : m_foldedGone[static_cast<size_t>(item - m_nShown)];
+std::string_view CLiveModel::Folded(int item) const {
+    if (item >= m_nShown)
+        return m_foldedGone[static_cast<size_t>(item - m_nShown)];
+    const size_t end = m_foldedEnd[static_cast<size_t>(item)];
+    const size_t begin = item > 0 ? m_foldedEnd[static_cast<size_t>(item - 1)] : 0;
+    return std::string_view(m_foldedText.data() + begin, end - begin);
+}
+
+int CLiveModel::CompareFolded(int x, int y) const {
+    const uint64_t hx = FoldedHead(x), hy = FoldedHead(y);
+    if (hx != hy)
+        return hx < hy ? -1 : 1;
+    return Folded(x).compare(Folded(y));
 }
 
 void CLiveModel::UpdateFolded() {
     const bool text = m_nSortColumn == kColKeyword || m_nSortColumn == kColQuery;
     if (!text || m_nFoldedColumn != m_nSortColumn) {
-        m_foldedRows.clear();
-        m_foldedGone.clear();
+        m_foldedText.clear();
+        m_foldedEnd.clear();
+        m_foldedHead.clear();
         m_nFoldedColumn = text ? m_nSortColumn : -1;
         if (!text)
             return;
     }
-    const auto fold = [this](const CLiveRow& row) {
-        return FoldAscii(m_nSortColumn == kColQuery ? row.query : row.keyword);
+    const auto textOf = [this](const CLiveRow& row) -> const std::string& {
+        return m_nSortColumn == kColQuery ? row.query : row.keyword;
     };
+    // Rows keep their texts from batch to batch; only new rows are folded.
     const std::vector<CLiveRow>& rows = m_merge.Rows();
-    m_foldedRows.resize(std::min(m_foldedRows.size(), static_cast<size_t>(m_nShown)));
-    for (size_t i = m_foldedRows.size(); i < static_cast<size_t>(m_nShown); ++i)
-        m_foldedRows.push_back(fold(rows[i]));
+    const size_t have = std::min(m_foldedEnd.size(), static_cast<size_t>(m_nShown));
+    m_foldedEnd.resize(have);
+    m_foldedHead.resize(have);
+    m_foldedText.resize(have > 0 ? m_foldedEnd.back() : 0);
+    for (size_t i = have; i < static_cast<size_t>(m_nShown); ++i) {
+        const size_t begin = m_foldedText.size();
+        AppendFoldedAscii(textOf(rows[i]), m_foldedText);
+        m_foldedEnd.push_back(m_foldedText.size());
+        m_foldedHead.push_back(HeadOf(std::string_view(m_foldedText).substr(begin)));
+    }
     m_foldedGone.clear();
-    for (const CLiveRow& g : m_gone)
-        m_foldedGone.push_back(fold(g));
+    m_foldedGoneHead.clear();
+    for (const CLiveRow& g : m_gone) {
+        std::string folded;
+        AppendFoldedAscii(textOf(g), folded);
+        m_foldedGoneHead.push_back(HeadOf(folded));
+        m_foldedGone.push_back(std::move(folded));
+    }
 }
 
 void CLiveModel::RebuildOrder() {
@@ -194,13 +222,13 @@ void CLiveModel::Reorder(const std::function<void()>& change) {
         items.push_back(m_order[static_cast<size_t>(i.row())]);
     change();
     if (!before.isEmpty()) {
-        std::vector<int> rowOf(m_order.size());
+        m_rowOf.resize(m_order.size());
         for (size_t r = 0; r < m_order.size(); ++r)
-            rowOf[static_cast<size_t>(m_order[r])] = static_cast<int>(r);
+            m_rowOf[static_cast<size_t>(m_order[r])] = static_cast<int>(r);
         QModelIndexList after;
         after.reserve(before.size());
         for (qsizetype k = 0; k < before.size(); ++k)
-            after.push_back(index(rowOf[static_cast<size_t>(items[static_cast<size_t>(k)])],
+            after.push_back(index(m_rowOf[static_cast<size_t>(items[static_cast<size_t>(k)])],
                                   before[k].column()));
         changePersistentIndexList(before, after);
     }
@@ -236,7 +264,7 @@ void CLiveModel::Restore(const CLiveMerge& merge) {
     if (m_bShowGone)
         for (const std::string& g : m_merge.Gone())
             m_gone.push_back(CLiveRow{g, 0, 0, std::string(), false});
-    m_foldedRows.clear(); // they were the other list's
+    m_nFoldedColumn = -1; // the texts were the other list's
     RebuildOrder();
     endResetModel();
 }
@@ -282,46 +310,80 @@ void CLiveModel::AddAnswers(const std::vector<CAnswer>& answers) {
     const bool moves = m_nSortColumn == kColSources || m_nSortColumn == kColPosition;
     if (m_nSortColumn >= 0 && (after > before || (moves && !changed.empty()))) {
         Reorder([&] {
-            // The rows in place are in order: sort the batch's and merge them in.
-            std::vector<char> placed(m_order.size(), 0);
-            std::vector<int> batch;
-            for (int item = before; item < after; ++item)
-                batch.push_back(item);
-            if (moves) {
-                for (const int item : changed)
-                    if (!placed[static_cast<size_t>(item)]) {
-                        placed[static_cast<size_t>(item)] = 1;
-                        batch.push_back(item);
-                    }
-            }
-            std::vector<int> kept;
-            kept.reserve(m_order.size());
-            for (const int item : m_order)
-                if (item < before && !placed[static_cast<size_t>(item)])
-                    kept.push_back(item);
-                else if (item >= m_nShown) // gone rows stay where they are sorted
-                    kept.push_back(item);
             UpdateFolded();
-            const auto less = [this](int a, int b) { return Less(a, b); };
-            std::sort(batch.begin(), batch.end(), less);
-            // Each of the batch's rows is placed by a binary search in what follows the one
-            // before it: few comparisons for a long list, the rest copied in runs.
-            m_order.clear();
-            auto from = kept.begin();
-            for (const int item : batch) {
-                const auto at = std::lower_bound(from, kept.end(), item, less);
-                m_order.insert(m_order.end(), from, at);
-                m_order.push_back(item);
-                from = at;
+            // The new rows are at the end; the rows before them are in order.
+            size_t from = m_order.size() - static_cast<size_t>(after - before);
+            if (moves && !changed.empty()) {
+                // Rows whose sources or position changed leave their places and go in again
+                // with the new ones.
+                std::vector<char> moved(m_order.size(), 0);
+                for (const int item : changed)
+                    moved[static_cast<size_t>(item)] = 1;
+                size_t kept = 0;
+                for (size_t r = 0; r < from; ++r)
+                    if (!moved[static_cast<size_t>(m_order[r])])
+                        m_order[kept++] = m_order[r];
+                const auto tail =
+                    std::copy(m_order.begin() + static_cast<std::ptrdiff_t>(from), m_order.end(),
+                              m_order.begin() + static_cast<std::ptrdiff_t>(kept));
+                m_order.erase(tail, m_order.end());
+                for (size_t item = 0; item < moved.size(); ++item)
+                    if (moved[item])
+                        m_order.push_back(static_cast<int>(item));
+                from = kept;
             }
-            m_order.insert(m_order.end(), from, kept.end());
+            MergeTail(from);
         });
         return;
     }
     if (!changed.empty()) {
-        const auto [lo, hi] = std::minmax_element(changed.begin(), changed.end());
-        // Unsorted, the merged rows are in arrival order: an item is its row.
-        emit dataChanged(index(*lo, 0), index(*hi, kLiveColumns - 1));
+        int lo = 0, hi = 0;
+        if (m_nSortColumn < 0) {
+            // Unsorted, the merged rows are in arrival order: an item is its row.
+            const auto [a, b] = std::minmax_element(changed.begin(), changed.end());
+            lo = *a;
+            hi = *b;
+        } else {
+            // Sorted by a column these changes leave alone: the rows stay, and are found.
+            std::vector<char> touched(m_order.size(), 0);
+            for (const int item : changed)
+                touched[static_cast<size_t>(item)] = 1;
+            lo = static_cast<int>(m_order.size());
+            for (size_t r = 0; r < m_order.size(); ++r)
+                if (touched[static_cast<size_t>(m_order[r])]) {
+                    lo = std::min(lo, static_cast<int>(r));
+                    hi = static_cast<int>(r);
+                }
+        }
+        emit dataChanged(index(lo, 0), index(hi, kLiveColumns - 1));
+    }
+}
+
+void CLiveModel::MergeTail(size_t from) {
+    const auto less = [this](int a, int b) { return Less(a, b); };
+    const auto first = m_order.begin();
+    const auto mid = first + static_cast<std::ptrdiff_t>(from);
+    std::sort(mid, m_order.end(), less);
+    m_scratch.assign(mid, m_order.end());
+    // From the batch's last row back: each one's place among the rows before it is searched
+    // back from the place of the one after it, in doubling steps (rows arrive spread over the
+    // list, so the place is near), and the rows after it move up once.
+    auto keptEnd = mid;
+    auto dest = m_order.end();
+    for (auto b = m_scratch.rbegin(); b != m_scratch.rend(); ++b) {
+        auto hi = keptEnd, lo = first;
+        for (std::ptrdiff_t step = 1; hi != first; step *= 2) {
+            const auto probe = hi - std::min(step, hi - first);
+            if (less(*probe, *b)) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
+        const auto at = std::lower_bound(lo, hi, *b, less);
+        dest = std::move_backward(at, keptEnd, dest);
+        *--dest = *b;
+        keptEnd = at;
     }
 }
 
@@ -426,7 +488,48 @@ QVariant CLiveModel::headerData(int section, Qt::Orientation orientation, int ro
     }
 }
 
+void CLiveFilterProxy::setSourceModel(QAbstractItemModel* model) {
+    Q_ASSERT(!model || qobject_cast<CLiveModel*>(model));
+    beginResetModel();
+    for (const QMetaObject::Connection& c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    QAbstractProxyModel::setSourceModel(model);
+    if (model) {
+        // The model inserts rows at the end, reorders them and resets; it never removes or
+        // moves rows, nor changes its columns.
+        m_connections = {
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                    &CLiveFilterProxy::OnAboutToReset),
+            connect(model, &QAbstractItemModel::modelReset, this, &CLiveFilterProxy::OnReset),
+            connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    &CLiveFilterProxy::OnRowsAboutToBeInserted),
+            connect(model, &QAbstractItemModel::rowsInserted, this,
+                    &CLiveFilterProxy::OnRowsInserted),
+            connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                    &CLiveFilterProxy::OnLayoutAboutToBeChanged),
+            connect(model, &QAbstractItemModel::layoutChanged, this,
+                    &CLiveFilterProxy::OnLayoutChanged),
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    &CLiveFilterProxy::OnDataChanged),
+            connect(model, &QAbstractItemModel::headerDataChanged, this,
+                    &CLiveFilterProxy::OnHeaderDataChanged),
+        };
+    }
+    m_verdict.clear();
+    Rebuild();
+    endResetModel();
+}
+
+const CLiveModel* CLiveFilterProxy::Live() const {
+    return static_cast<const CLiveModel*>(sourceModel());
+}
+
 void CLiveFilterProxy::SetFilterText(const std::string& text) {
+    // Rows come and go, and the rows that stay keep their selection (as a change of the
+    // layout, as QSortFilterProxyModel::invalidate has it).
+    emit layoutAboutToBeChanged();
+    HoldIndexes();
     m_include.clear();
     m_exclude.clear();
     const std::string words = CollapseBlanks(text);
@@ -442,21 +545,199 @@ void CLiveFilterProxy::SetFilterText(const std::string& text) {
             m_include.push_back(std::move(w));
         pos = end + 1;
     }
-    invalidateFilter();
+    m_verdict.clear();
+    Rebuild();
+    ReleaseIndexes();
+    emit layoutChanged();
 }
 
-bool CLiveFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    if (m_include.empty() && m_exclude.empty())
-        return true;
-    const auto* model = static_cast<const CLiveModel*>(sourceModel());
-    const std::string key = ToLowerLocale(model->RowAt(sourceRow).keyword);
-    for (const std::string& w : m_include)
-        if (key.find(w) == std::string::npos)
-            return false;
-    for (const std::string& w : m_exclude)
-        if (key.find(w) != std::string::npos)
-            return false;
-    return true;
+bool CLiveFilterProxy::Accepts(int sourceRow) {
+    const auto id = static_cast<size_t>(Live()->RowId(sourceRow));
+    if (id >= m_verdict.size())
+        m_verdict.resize(id + 1, -1);
+    if (m_verdict[id] < 0) {
+        const std::string key = ToLowerLocale(Live()->RowAt(sourceRow).keyword);
+        const auto found = [&](const std::string& w) { return key.find(w) != std::string::npos; };
+        m_verdict[id] = std::all_of(m_include.begin(), m_include.end(), found) &&
+                        std::none_of(m_exclude.begin(), m_exclude.end(), found);
+    }
+    return m_verdict[id] > 0;
+}
+
+void CLiveFilterProxy::Rebuild() {
+    m_nSourceRows = sourceModel() ? sourceModel()->rowCount() : 0;
+    m_rows.clear();
+    m_proxyOf.clear();
+    if (!IsFiltering())
+        return;
+    m_proxyOf.assign(static_cast<size_t>(m_nSourceRows), -1);
+    for (int r = 0; r < m_nSourceRows; ++r)
+        if (Accepts(r)) {
+            m_proxyOf[static_cast<size_t>(r)] = static_cast<int>(m_rows.size());
+            m_rows.push_back(r);
+        }
+}
+
+int CLiveFilterProxy::ProxyRow(int sourceRow) const {
+    if (sourceRow < 0 || sourceRow >= m_nSourceRows)
+        return -1;
+    return IsFiltering() ? m_proxyOf[static_cast<size_t>(sourceRow)] : sourceRow;
+}
+
+void CLiveFilterProxy::HoldIndexes() {
+    m_held = persistentIndexList();
+    m_heldSource.clear();
+    m_heldSource.reserve(m_held.size());
+    for (const QModelIndex& i : m_held)
+        m_heldSource.push_back(QPersistentModelIndex(mapToSource(i)));
+}
+
+void CLiveFilterProxy::ReleaseIndexes() {
+    QModelIndexList after;
+    after.reserve(m_held.size());
+    for (const QPersistentModelIndex& s : m_heldSource)
+        after.push_back(mapFromSource(s)); // none for a row the filter now hides
+    changePersistentIndexList(m_held, after);
+    m_held.clear();
+    m_heldSource.clear();
+}
+
+void CLiveFilterProxy::OnAboutToReset() {
+    beginResetModel();
+}
+
+void CLiveFilterProxy::OnReset() {
+    m_verdict.clear(); // the rows are numbered afresh
+    Rebuild();
+    endResetModel();
+}
+
+void CLiveFilterProxy::OnRowsAboutToBeInserted(const QModelIndex& parent, int first, int last) {
+    if (!parent.isValid() && !IsFiltering())
+        beginInsertRows(QModelIndex(), first, last);
+}
+
+void CLiveFilterProxy::OnRowsInserted(const QModelIndex& parent, int first, int last) {
+    if (parent.isValid())
+        return;
+    const int n = last - first + 1;
+    if (!IsFiltering()) {
+        m_nSourceRows += n;
+        endInsertRows();
+        return;
+    }
+    // The rows after the new ones move down; then the new rows the filter takes are told.
+    for (int& r : m_rows)
+        if (r >= first)
+            r += n;
+    m_proxyOf.insert(m_proxyOf.begin() + first, static_cast<size_t>(n), -1);
+    m_nSourceRows += n;
+    std::vector<int> shown;
+    for (int r = first; r <= last; ++r)
+        if (Accepts(r))
+            shown.push_back(r);
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), first) - m_rows.begin();
+    if (shown.empty()) {
+        for (size_t p = static_cast<size_t>(at); p < m_rows.size(); ++p)
+            m_proxyOf[static_cast<size_t>(m_rows[p])] = static_cast<int>(p);
+        return;
+    }
+    beginInsertRows(QModelIndex(), static_cast<int>(at),
+                    static_cast<int>(at) + static_cast<int>(shown.size()) - 1);
+    m_rows.insert(m_rows.begin() + at, shown.begin(), shown.end());
+    for (size_t p = static_cast<size_t>(at); p < m_rows.size(); ++p)
+        m_proxyOf[static_cast<size_t>(m_rows[p])] = static_cast<int>(p);
+    endInsertRows();
+}
+
+void CLiveFilterProxy::OnLayoutAboutToBeChanged(const QList<QPersistentModelIndex>&,
+                                                QAbstractItemModel::LayoutChangeHint hint) {
+    emit layoutAboutToBeChanged({}, hint);
+    HoldIndexes();
+}
+
+void CLiveFilterProxy::OnLayoutChanged(const QList<QPersistentModelIndex>&,
+                                       QAbstractItemModel::LayoutChangeHint hint) {
+    // Without a filter the rows are the model's; with one, the kept verdicts make the new row
+    // list in one pass.
+    Rebuild();
+    ReleaseIndexes();
+    emit layoutChanged({}, hint);
+}
+
+void CLiveFilterProxy::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                     const QList<int>& roles) {
+    if (topLeft.parent().isValid())
+        return;
+    int lo = topLeft.row(), hi = bottomRight.row();
+    if (IsFiltering()) {
+        lo = static_cast<int>(std::lower_bound(m_rows.begin(), m_rows.end(), lo) - m_rows.begin());
+        hi = static_cast<int>(std::upper_bound(m_rows.begin(), m_rows.end(), hi) - m_rows.begin()) -
+             1;
+        if (lo > hi)
+            return;
+    }
+    emit dataChanged(index(lo, topLeft.column()), index(hi, bottomRight.column()), roles);
+}
+
+void CLiveFilterProxy::OnHeaderDataChanged(Qt::Orientation orientation, int first, int last) {
+    if (orientation == Qt::Horizontal)
+        emit headerDataChanged(orientation, first, last);
+    else if (rowCount() > 0)
+        emit headerDataChanged(orientation, 0, rowCount() - 1);
+}
+
+QModelIndex CLiveFilterProxy::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex CLiveFilterProxy::parent(const QModelIndex&) const {
+    return {};
+}
+
+QModelIndex CLiveFilterProxy::sibling(int row, int column, const QModelIndex&) const {
+    return index(row, column);
+}
+
+int CLiveFilterProxy::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid())
+        return 0;
+    return IsFiltering() ? static_cast<int>(m_rows.size()) : m_nSourceRows;
+}
+
+int CLiveFilterProxy::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+bool CLiveFilterProxy::hasChildren(const QModelIndex& parent) const {
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QVariant CLiveFilterProxy::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (!sourceModel())
+        return {};
+    if (orientation == Qt::Horizontal) // the headings, with rows or without
+        return sourceModel()->headerData(section, orientation, role);
+    const QModelIndex source = mapToSource(index(section, 0));
+    return source.isValid() ? sourceModel()->headerData(source.row(), orientation, role)
+                            : QVariant();
+}
+
+QModelIndex CLiveFilterProxy::mapToSource(const QModelIndex& proxyIndex) const {
+    if (!proxyIndex.isValid() || !sourceModel() || proxyIndex.row() >= rowCount())
+        return {};
+    const int row =
+        IsFiltering() ? m_rows[static_cast<size_t>(proxyIndex.row())] : proxyIndex.row();
+    return sourceModel()->index(row, proxyIndex.column());
+}
+
+QModelIndex CLiveFilterProxy::mapFromSource(const QModelIndex& sourceIndex) const {
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel())
+        return {};
+    const int row = ProxyRow(sourceIndex.row());
+    return row < 0 ? QModelIndex() : createIndex(row, sourceIndex.column());
 }
 
 void CLiveFilterProxy::sort(int column, Qt::SortOrder order) {

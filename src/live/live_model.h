@@ -9,11 +9,14 @@
 #include "live/live_merge.h"
 #include "live/live_session.h"
 
+#include <QAbstractProxyModel>
 #include <QAbstractTableModel>
-#include <QSortFilterProxyModel>
+#include <QPersistentModelIndex>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum ELiveColumn {
@@ -71,6 +74,9 @@ public:
     // Row i of the model (in the list's order): a merged row or a gone keyword.
     const CLiveRow& RowAt(int i) const { return Item(m_order[static_cast<size_t>(i)]); }
     bool IsGoneRow(int i) const { return m_order[static_cast<size_t>(i)] >= m_nShown; }
+    // Row i's number among the rows as they arrived: it stays with the row through sorting and
+    // new rows, and only a reset of the model numbers the rows afresh.
+    int RowId(int i) const { return m_order[static_cast<size_t>(i)]; }
 
     // -1: the order the rows arrived in (gone keywords last).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -88,10 +94,18 @@ private:
     const CLiveInsight& ItemInsight(int item) const;
     bool Less(int a, int b) const;
     // The sort column's text folded for comparing (keyword and query columns), made once per
-    // row rather than at every comparison.
-    const std::string& Folded(int item) const;
+    // row rather than at every comparison; its first eight bytes as a number decide most
+    // comparisons without reading the text.
+    std::string_view Folded(int item) const;
+    uint64_t FoldedHead(int item) const {
+        return item < m_nShown ? m_foldedHead[static_cast<size_t>(item)]
+                               : m_foldedGoneHead[static_cast<size_t>(item - m_nShown)];
+    }
+    int CompareFolded(int x, int y) const;
     void UpdateFolded();
     void RebuildOrder();
+    // Puts the sorted items of m_order from `from` on into the sorted ones before it.
+    void MergeTail(size_t from);
     void Reorder(const std::function<void()>& change);
 
     CLiveMerge m_merge;
@@ -101,8 +115,15 @@ private:
     std::vector<int> m_order; // the list's rows, as items
     int m_nSortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    std::vector<std::string> m_foldedRows, m_foldedGone;
+    // Merged rows' folded texts end to end (row i ends at m_foldedEnd[i]); gone keywords apart,
+    // as they come and go with the check box.
+    std::string m_foldedText;
+    std::vector<size_t> m_foldedEnd;
+    std::vector<uint64_t> m_foldedHead;
+    std::vector<std::string> m_foldedGone;
+    std::vector<uint64_t> m_foldedGoneHead;
     int m_nFoldedColumn = -1;
+    std::vector<int> m_scratch, m_rowOf; // kept between batches: no fresh pages each time
     std::vector<std::string> m_sourceNames;
     std::vector<CLiveInsight> m_insight;                       // per merged row
     std::vector<std::vector<std::optional<int64_t>>> m_months; // per merged row
@@ -110,17 +131,67 @@ private:
 
 // Words to include; words with a leading "-" exclude (each ignoring case).
 // The rows keep the model's order; a sort asked of the proxy (the list's header) sorts the
-// model.
-class CLiveFilterProxy : public QSortFilterProxyModel {
+// model. A proxy of its own rather than a QSortFilterProxyModel: that one maps every row afresh
+// after each of the model's layout changes (a sorted list has one per batch), where this one
+// passes rows straight through while no filter is set and otherwise rebuilds its row list from
+// a verdict kept per row.
+class CLiveFilterProxy : public QAbstractProxyModel {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    using QAbstractProxyModel::QAbstractProxyModel;
+    // The source must be a CLiveModel.
+    void setSourceModel(QAbstractItemModel* model) override;
     void SetFilterText(const std::string& text);
+    bool IsFiltering() const { return !m_include.empty() || !m_exclude.empty(); }
+    // Callers set it as for a QSortFilterProxyModel. Here rows are always filtered as they
+    // arrive, and a row's filter verdict rests on its keyword, which never changes, so there
+    // is nothing to filter again when data changes and nothing to sort: both settings behave
+    // alike.
+    void setDynamicSortFilter(bool) {}
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
 private:
+    const CLiveModel* Live() const;
+    bool Accepts(int sourceRow);
+    // The rows shown, from the source's order and the kept verdicts.
+    void Rebuild();
+    int ProxyRow(int sourceRow) const;
+    // Before and after a change of the rows: the held indexes follow their source rows.
+    void HoldIndexes();
+    void ReleaseIndexes();
+
+    void OnAboutToReset();
+    void OnReset();
+    void OnRowsAboutToBeInserted(const QModelIndex& parent, int first, int last);
+    void OnRowsInserted(const QModelIndex& parent, int first, int last);
+    void OnLayoutAboutToBeChanged(const QList<QPersistentModelIndex>& parents,
+                                  QAbstractItemModel::LayoutChangeHint hint);
+    void OnLayoutChanged(const QList<QPersistentModelIndex>& parents,
+                         QAbstractItemModel::LayoutChangeHint hint);
+    void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                       const QList<int>& roles);
+    void OnHeaderDataChanged(Qt::Orientation orientation, int first, int last);
+
     std::vector<std::string> m_include, m_exclude;
+    // While filtering: the source rows shown, in order, and each source row's place among them
+    // (-1: hidden).
+    std::vector<int> m_rows, m_proxyOf;
+    std::vector<signed char> m_verdict; // by CLiveModel::RowId: -1 not asked yet, 0 out, 1 in
+    int m_nSourceRows = 0;
+    // Across a layout change or a filter change: the held indexes and where they point.
+    QModelIndexList m_held;
+    QList<QPersistentModelIndex> m_heldSource;
+    std::vector<QMetaObject::Connection> m_connections;
 };

@@ -500,7 +500,6 @@ void CLivePage::BuildControls() {
     m_pModel->SetSourceNames(names);
     m_pProxy = new CLiveFilterProxy(this);
     m_pProxy->setSourceModel(m_pModel);
-    m_pProxy->setSortRole(Qt::UserRole);
     m_pProxy->setDynamicSortFilter(false);
     m_pList = Named(new QTableView(this), LiveNames::kList);
     m_pList->setAccessibleName(QStringLiteral("Keywords"));

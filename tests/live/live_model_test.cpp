@@ -2,9 +2,13 @@
 // either way, and a row held by the view (selection, current row) stays on its keyword.
 #include "live/live_model.h"
 
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QPersistentModelIndex>
+#include <QTableView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,4 +121,205 @@ TEST(LiveModel, TheChangeColumnAndRestore) {
         EXPECT_EQ(model.index(i, kColKeyword).data().toString().toStdString(), want[i]);
     EXPECT_TRUE(model.IsGoneRow(2));
     EXPECT_EQ(model.Merge().NewCount(), 1u);
+}
+
+namespace {
+
+// Every warning Qt's model checker gives while a test drives the proxy.
+struct CModelChecker {
+    explicit CModelChecker(QAbstractItemModel* model)
+        : m_tester(model, QAbstractItemModelTester::FailureReportingMode::Warning) {
+        Warnings().clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type != QtDebugMsg && type != QtInfoMsg)
+                    Warnings().push_back(text.toStdString());
+            });
+    }
+    ~CModelChecker() { qInstallMessageHandler(m_previous); }
+    static Strings& Warnings() {
+        static Strings w;
+        return w;
+    }
+    QAbstractItemModelTester m_tester;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// The list's order worked out apart from the model: by the keyword with ASCII letters folded
+// (bytes compared unsigned), lower case first on a tie, then as the rows came.
+Strings ByKeyword(Strings arrived, bool descending) {
+    const auto fold = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        return s;
+    };
+    std::stable_sort(arrived.begin(), arrived.end(),
+                     [&](const std::string& a, const std::string& b) {
+                         const std::string fa = fold(a), fb = fold(b);
+                         if (fa != fb)
+                             return descending ? fb < fa : fa < fb;
+                         return descending ? a < b : b < a;
+                     });
+    return arrived;
+}
+
+struct CLiveList {
+    CLiveList() {
+        model.SetSourceNames({"Google", "Bing", "Amazon"});
+        model.Reset(nullptr);
+        proxy.setSourceModel(&model);
+    }
+    CLiveModel model;
+    CLiveFilterProxy proxy;
+};
+
+} // namespace
+
+// Batches that fall before, after and between the rows in place, empty ones, texts that share
+// their first eight bytes or more, one a prefix of another, and bytes beyond ASCII: after each
+// batch the list is what a sort of everything so far by the rule above gives.
+TEST(LiveModel, EachBatchIsMergedIntoTheSortedList) {
+    const std::vector<Strings> batches = {
+        {"m seo", "k seo"},
+        {"x seo", "z seo"}, // all after
+        {"a seo", "b seo"}, // all before
+        {},                 // nothing
+        {"m seo"},          // only a known one
+        {"keyword tools x", "keyword tools", "keyword", "keyword tools b", "KEYWORD TOOLS C"},
+        {"\xc3\xa9t\xc3\xa9 seo", "zz", "\xc3\xa9"}, // past "z" as bytes
+        {"keyword toolsa", "l", "c", "y"},           // between
+    };
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        CLiveList list;
+        CModelChecker checker(&list.proxy);
+        list.proxy.sort(kColKeyword, order);
+        Strings arrived;
+        for (const Strings& batch : batches) {
+            list.model.AddAnswers({{0, batch, "seo"}});
+            for (const std::string& k : batch)
+                if (std::find(arrived.begin(), arrived.end(), k) == arrived.end())
+                    arrived.push_back(k);
+            EXPECT_EQ(Keywords(list.proxy), ByKeyword(arrived, order == Qt::DescendingOrder));
+        }
+        EXPECT_EQ(CModelChecker::Warnings(), Strings{});
+    }
+}
+
+// Rows of one query tie on the query column: they keep the order they came in, batch after
+// batch, either way the list is sorted; a query that differs only in case sorts after (before,
+// when descending) its lower-case twin.
+TEST(LiveModel, RowsThatTieKeepTheirArrivalOrder) {
+    const struct {
+        Qt::SortOrder order;
+        Strings want;
+    } cases[] = {
+        {Qt::AscendingOrder, {"a1", "a2", "b3", "a3", "b1", "b2", "b4"}},
+        {Qt::DescendingOrder, {"b1", "b2", "b4", "a3", "a1", "a2", "b3"}},
+    };
+    for (const auto& c : cases) {
+        CLiveList list;
+        list.proxy.sort(kColQuery, c.order);
+        list.model.AddAnswers({{0, {"b1", "b2"}, "b"}, {0, {"a1"}, "a"}});
+        list.model.AddAnswers({{1, {"a2", "b3"}, "a"}, {1, {"b4"}, "b"}});
+        list.model.AddAnswers({{2, {"a3"}, "A"}});
+        EXPECT_EQ(Keywords(list.proxy), c.want) << "order " << c.order;
+    }
+}
+
+// Sorted by keyword, a batch of known keywords only changes their sources: the rows told of
+// are the ones whose cells changed, wherever the sort put them.
+TEST(LiveModel, ChangedRowsOfASortedListAreTheOnesRepainted) {
+    CLiveList list;
+    list.proxy.sort(kColKeyword);
+    list.model.AddAnswers({{0, {"z seo", "y seo", "b seo", "a seo"}, "seo"}});
+    std::vector<std::pair<int, int>> told;
+    QObject::connect(&list.proxy, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& tl, const QModelIndex& br) {
+                         told.emplace_back(tl.row(), br.row());
+                     });
+    list.model.AddAnswers({{1, {"z seo"}, "seo"}});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::make_pair(3, 3)); // "z seo", last in the list
+    EXPECT_EQ(list.proxy.index(3, kColSources).data().toString(), QStringLiteral("Google; Bing"));
+}
+
+// A filter set while rows arrive: new rows it takes appear in their places, the others not at
+// all, in a list sorted or not; a row held by a view stays on its keyword; clearing the filter
+// shows every row, the held one where it now is.
+TEST(LiveModel, AFilterHoldsWhileRowsArrive) {
+    for (const int column : {-1, static_cast<int>(kColKeyword)}) {
+        SCOPED_TRACE(testing::Message() << "column " << column);
+        CLiveList list;
+        CModelChecker checker(&list.proxy);
+        list.proxy.sort(column);
+        list.model.AddAnswers({{0, {"seo tools", "seo", "free seo tools"}, "seo"}});
+        list.proxy.SetFilterText("Tools -free");
+        ASSERT_EQ(Keywords(list.proxy), Strings{"seo tools"});
+        const QPersistentModelIndex held = list.proxy.index(0, kColQuery);
+        list.model.AddAnswers({{1, {"a seo tools", "seo jobs", "z tools", "free tools"}, "seo"}});
+        const Strings sorted = {"a seo tools", "seo tools", "z tools"};
+        const Strings arrived = {"seo tools", "a seo tools", "z tools"};
+        EXPECT_EQ(Keywords(list.proxy), column < 0 ? arrived : sorted);
+        ASSERT_TRUE(held.isValid());
+        EXPECT_EQ(list.proxy.index(held.row(), kColKeyword).data().toString(), "seo tools");
+        EXPECT_EQ(held.column(), kColQuery);
+        // A batch the filter takes nothing of.
+        list.model.AddAnswers({{2, {"seo jobs", "seo course"}, "seo"}});
+        EXPECT_EQ(list.proxy.rowCount(), 3);
+        list.proxy.SetFilterText("");
+        EXPECT_EQ(list.proxy.rowCount(), 8);
+        ASSERT_TRUE(held.isValid());
+        EXPECT_EQ(list.proxy.index(held.row(), kColKeyword).data().toString(), "seo tools");
+        EXPECT_EQ(CModelChecker::Warnings(), Strings{});
+    }
+}
+
+// The filter's verdicts belong to the rows of one list: a new list is filtered afresh.
+TEST(LiveModel, ANewListIsFilteredAfresh) {
+    CLiveList list;
+    list.proxy.SetFilterText("tools");
+    list.model.AddAnswer(0, {"seo tools", "seo"}, "seo");
+    ASSERT_EQ(Keywords(list.proxy), Strings{"seo tools"});
+    list.model.Reset(nullptr);
+    list.model.AddAnswer(0, {"seo", "seo tools"}, "seo");
+    EXPECT_EQ(Keywords(list.proxy), Strings{"seo tools"});
+}
+
+// In a real view: the selected rows and the current row stay on their keywords through sorted
+// batches and a filter; rows the filter hides leave the selection; the headings show with no
+// rows at all.
+TEST(LiveModel, TheViewKeepsSelectionAndCurrentRow) {
+    CLiveList list;
+    QTableView view;
+    view.setModel(&list.proxy);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(view.model()->headerData(kColKeyword, Qt::Horizontal).toString(), "Keyword");
+    list.proxy.sort(kColKeyword);
+    list.model.AddAnswers({{0, {"m seo", "c seo", "x seo tools"}, "seo"}});
+    QItemSelectionModel* sel = view.selectionModel();
+    sel->setCurrentIndex(list.proxy.index(1, kColQuery),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    sel->select(list.proxy.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const auto selected = [&] {
+        Strings out;
+        for (const QModelIndex& i : sel->selectedRows(kColKeyword))
+            out.push_back(i.data().toString().toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(selected(), (Strings{"m seo", "x seo tools"}));
+    list.model.AddAnswers({{1, {"a seo", "n seo tools", "d seo"}, "seo a"}});
+    list.model.AddAnswers({{2, {"z seo", "b seo"}, "seo b"}});
+    EXPECT_EQ(selected(), (Strings{"m seo", "x seo tools"}));
+    EXPECT_EQ(sel->currentIndex().data().toString(), "seo"); // the query column of "m seo"
+    EXPECT_EQ(sel->currentIndex().siblingAtColumn(kColKeyword).data().toString(), "m seo");
+    list.proxy.SetFilterText("tools");
+    EXPECT_EQ(selected(), Strings{"x seo tools"});
+    list.model.AddAnswers({{0, {"b seo tools"}, "seo"}});
+    EXPECT_EQ(selected(), Strings{"x seo tools"});
+    EXPECT_EQ(sel->selectedRows().size(), 1);
+    EXPECT_EQ(sel->selectedRows()[0].row(), 2);
 }
