@@ -193,7 +193,7 @@ bool CLivePage::OnInitDialog() {
         CFound<std::vector<CLiveRunInfo>> last = store.Runs(std::string(), 1);
         if (!last || last->empty())
             return {};
-        CFound<CLiveResult> r = LoadLiveRun(store, last->front().id, m_sources, std::time(nullptr));
+        CFound<CLiveResult> r = LoadLiveRun(store, last->front().id, m_sources);
         if (!r)
             return {};
         const std::string seed = last->front().seed;
@@ -311,7 +311,7 @@ void CLivePage::OpenPastRun(int64_t runId) {
         return;
     const std::vector<CLiveSource> sources = m_sources;
     WithStore([this, runId, sources](CLiveStore& store) -> std::function<void()> {
-        CFound<CLiveResult> r = LoadLiveRun(store, runId, sources, std::time(nullptr));
+        CFound<CLiveResult> r = LoadLiveRun(store, runId, sources);
         if (r.Failed())
             return [this, line = r.Error()] { AddLine(line); };
         if (!r)

@@ -309,7 +309,7 @@ CFound<CLiveChange> CompareStoredRuns(CLiveStore& store, int64_t a, int64_t b) {
 }
 
 CFound<CLiveResult> LoadLiveRun(CLiveStore& store, int64_t runId,
-                                const std::vector<CLiveSource>& sources, std::time_t now) {
+                                const std::vector<CLiveSource>& sources) {
     CFound<std::vector<CLiveRunInfo>> runs = store.Runs(std::string(), SIZE_MAX);
     if (!runs)
         return runs.Failed() ? CFound<CLiveResult>::Failure(runs.Error()) : CFound<CLiveResult>();
@@ -334,7 +334,6 @@ CFound<CLiveResult> LoadLiveRun(CLiveStore& store, int64_t runId,
     demand.lang = lang;
     demand.budget = 0;
     demand.maxAge = std::chrono::seconds(INT32_MAX);
-    (void)now;
     ApplyDemand(r, CLiveDemandFetch(demand, &store, clock).Fetch(RowKeywords(r)));
     // The run before it of the same seeds and settings.
     CFound<CLiveStoredRun> previous = store.PreviousRun(info->seedKey, info->settings, runId);

@@ -160,10 +160,11 @@ CLiveResult LiveResultOf(const std::vector<CLiveStoredQuery>& queries,
                          const std::string& lang);
 
 // A past run from the store, without the network: its list with the store's demand figures,
-// and compared with the run before it of the same seeds and settings. Nothing found for a run
-// that is not there; a failure carries the store's line.
+// and compared with the run before it of the same seeds and settings. The figures are taken
+// however old they are, so the time of reading does not matter. Nothing found for a run that
+// is not there; a failure carries the store's line.
 CFound<CLiveResult> LoadLiveRun(CLiveStore& store, int64_t runId,
-                                const std::vector<CLiveSource>& sources, std::time_t now);
+                                const std::vector<CLiveSource>& sources);
 // What an export writes: the list, then (withGone) the gone keywords as rows marked "gone".
 struct CLiveExport {
     std::vector<CLiveRow> rows;

@@ -465,8 +465,7 @@ TEST_F(LiveSessionTest, ASourceFailingInTheNextRunMakesNoneOfItsKeywordsGone) {
 
     // The same run read back from the file, without the network, is the same list.
     server.ClearLog();
-    const CFound<CLiveResult> loaded =
-        LoadLiveRun(store, second.runId, Sources(), clock->WallNow());
+    const CFound<CLiveResult> loaded = LoadLiveRun(store, second.runId, Sources());
     ASSERT_TRUE(loaded);
     EXPECT_EQ(server.Requests().size(), 0u);
     ASSERT_EQ(loaded->rows.size(), 2u);
@@ -480,7 +479,7 @@ TEST_F(LiveSessionTest, ASourceFailingInTheNextRunMakesNoneOfItsKeywordsGone) {
     ASSERT_TRUE(ch);
     EXPECT_EQ(ch->gone, (Strings{"seo audit"}));
     EXPECT_EQ(ch->added, (Strings{"seo news"}));
-    EXPECT_FALSE(LoadLiveRun(store, second.runId + 10, Sources(), 0));
+    EXPECT_FALSE(LoadLiveRun(store, second.runId + 10, Sources()));
 }
 
 TEST_F(LiveSessionTest, DemandFiguresOfAPastRunComeFromTheFile) {
@@ -491,7 +490,7 @@ TEST_F(LiveSessionTest, DemandFiguresOfAPastRunComeFromTheFile) {
     EXPECT_EQ(r.insight[0].wikiViews, 1200);
     server.ClearLog();
     clock->Advance(std::chrono::hours(24 * 30)); // old figures are still what the run had
-    const CFound<CLiveResult> loaded = LoadLiveRun(store, r.runId, Sources(), clock->WallNow());
+    const CFound<CLiveResult> loaded = LoadLiveRun(store, r.runId, Sources());
     ASSERT_TRUE(loaded);
     EXPECT_EQ(server.Requests().size(), 0u);
     EXPECT_EQ(loaded->insight[0].wikiTitle, "Search engine optimization");
