@@ -250,6 +250,10 @@ TEST_F(LiveRunTest, RefusalPausesOnlyThatSourceAndShortRetryAfterIsWaitedOut) {
     Serve("/captcha", LiveFixture("captcha.html"), "text/html; charset=UTF-8");
     std::atomic<int> shortCalls{0};
     server.On("/short", [&](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard lock(stampMutex);
+            stamps["/short"].push_back(clock->SteadyNow());
+        }
         if (++shortCalls == 1) {
             res.status = 429;
             res.set_header("Retry-After", "1");
@@ -258,11 +262,34 @@ TEST_F(LiveRunTest, RefusalPausesOnlyThatSourceAndShortRetryAfterIsWaitedOut) {
         res.set_content(LiveFixture("bing.json"), "application/json");
     });
     auto sink = std::make_shared<CRecordingSink>();
-    Run(Config({Source("Google", "/429"), Source("Bing", "/403"), Source("DuckDuckGo", "/captcha"),
+    CLiveRunConfig cfg =
+        Config({Source("Google", "/429"), Source("Bing", "/403"), Source("DuckDuckGo", "/captcha"),
                 Source("Wikipedia", "/ok"), Source("Amazon", "/short")},
-               {"seo", "seo a", "seo b"}),
-        sink);
-    ASSERT_TRUE(Finished(sink));
+               {"seo", "seo a", "seo b"});
+    cfg.clock = clock;
+    Run(std::move(cfg), sink);
+    // The run's clock moves only when a source waits, and then to its turn: the one wait is
+    // the second asked for.
+    std::vector<std::chrono::milliseconds> waits;
+    while (sink->finished.load() == 0) {
+        // A waiter woken a moment ago may still be counted: only a wait ahead of the clock.
+        ASSERT_TRUE(WaitUntil([&] {
+            return sink->finished.load() > 0 ||
+                   (clock->Waiting() > 0 && clock->NextWake() > clock->SteadyNow());
+        }));
+        if (sink->finished.load() > 0)
+            break;
+        waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(clock->NextWake() -
+                                                                              clock->SteadyNow()));
+        clock->Advance(waits.back());
+    }
+    EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{1000ms});
+    {
+        std::lock_guard lock(stampMutex);
+        const auto& t = stamps["/short"];
+        ASSERT_EQ(t.size(), 4u);
+        EXPECT_EQ(t[1] - t[0], 1000ms); // asked again only once the second was over
+    }
     EXPECT_EQ(sink->StatusLine(0),
               "Google paused: too many requests (HTTP 429); 0 answered, 1 failed");
     EXPECT_EQ(sink->StatusLine(1), "Bing paused: access refused (HTTP 403); 0 answered, 1 failed");
