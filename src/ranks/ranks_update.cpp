@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <dirent.h>
+#include <sqlite3.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -336,6 +337,18 @@ struct CProbe {
     std::string error;
 };
 
+// The whole length in "bytes 0-0/12115"; -1 when it is "*" or not a number.
+int64_t RangeTotal(const std::string& range) {
+    const size_t slash = range.rfind('/');
+    int64_t total = -1;
+    if (slash == std::string::npos ||
+        std::from_chars(range.data() + slash + 1, range.data() + range.size(), total).ec !=
+            std::errc() ||
+        total <= 0)
+        return -1;
+    return total;
+}
+
 // A one-byte range: the file's size and date, and whether a download can be continued.
 CProbe ProbeDownload(const std::string& url, const CUpdateConfig* config,
                      const std::atomic<bool>& stop) {
@@ -351,18 +364,14 @@ CProbe ProbeDownload(const std::string& url, const CUpdateConfig* config,
         return p;
     }
     if (r.nStatus == 206) {
-        const std::string range = r.Header("Content-Range");
-        const size_t slash = range.rfind('/');
-        int64_t total = -1;
-        if (slash != std::string::npos &&
-            std::from_chars(range.data() + slash + 1, range.data() + range.size(), total).ec ==
-                std::errc() &&
-            total > 0) {
-            p.total = total;
-            p.ranges = true;
-        }
+        p.total = RangeTotal(r.Header("Content-Range"));
+        p.ranges = p.total > 0;
     } else if (r.nStatus == 200) {
-        p.total = r.ContentLength();
+        // The whole file, whose length is the file's; unless the part came under a 200 after
+        // all, whose length is the part's and whose range tells the whole. Such a server is not
+        // trusted to continue a download.
+        const std::string range = r.Header("Content-Range");
+        p.total = range.empty() ? r.ContentLength() : RangeTotal(range);
     } else if (!r.Ok() && r.nStatus == 0) {
         p.error = "the download failed (" +
                   QuoteReceived(r.strError.empty() ? "no answer" : r.strError, 200) + ")";
@@ -808,6 +817,58 @@ std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::at
         }
     }
     return outcomes;
+}
+
+namespace {
+
+struct CLockWait {
+    const std::atomic<bool>* stop;
+    Clock::time_point deadline;
+    const std::function<Clock::time_point()>* now;
+    bool stopped = false;
+};
+
+// SQLite's busy handler: another try in a moment, unless the wait is over.
+int WaitWhileLocked(void* arg, int) {
+    auto* w = static_cast<CLockWait*>(arg);
+    if (w->stop->load()) {
+        w->stopped = true;
+        return 0;
+    }
+    if ((*w->now ? (*w->now)() : Clock::now()) >= w->deadline)
+        return 0;
+    sqlite3_sleep(10);
+    return 1;
+}
+
+} // namespace
+
+EDatabaseWait WaitForDatabase(const std::string& path, const std::atomic<bool>& stop,
+                              std::chrono::milliseconds limit,
+                              const std::function<Clock::time_point()>& now) {
+    if (stop.load())
+        return EDatabaseWait::Stopped;
+    // Only a file can be locked; stat() opens nothing, so a FIFO cannot hold this up.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return EDatabaseWait::Free;
+    CLockWait wait{&stop, (now ? now() : Clock::now()) + limit, &now};
+    sqlite3* db = nullptr;
+    // Never made here; opened for writing where it can be, so the side files a read makes go
+    // again when this closes.
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_handler(db, &WaitWhileLocked, &wait);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    if (wait.stopped)
+        return EDatabaseWait::Stopped;
+    return (rc & 0xFF) == SQLITE_BUSY ? EDatabaseWait::Busy : EDatabaseWait::Free;
+}
+
+std::string DatabaseInUseText() {
+    return std::string(kRanksDatabaseName) + " is in use by another program";
 }
 
 int RemoveStaleListDownloads(const std::string& dataFolder) {

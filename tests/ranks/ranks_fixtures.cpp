@@ -1,5 +1,6 @@
 #include "ranks_fixtures.h"
 
+#include <sqlite3.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -156,4 +157,23 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     ASSERT_TRUE(out.good()) << path;
+}
+
+CLockedDatabase::CLockedDatabase(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &m_db), SQLITE_OK) << path;
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                     &error) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot lock " << path << ": " << (error ? error : "");
+        sqlite3_free(error);
+        Release();
+    }
+}
+
+void CLockedDatabase::Release() {
+    if (!m_db)
+        return;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+    m_db = nullptr;
 }

@@ -33,6 +33,22 @@ void PatchUncompressedSize(std::string& zip, uint32_t size);
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
 
+// Another program holding the database locked, as one does with SQLite's exclusive locking mode:
+// a reader waits for it even in WAL mode (where a plain write transaction stops no reader).
+struct sqlite3;
+class CLockedDatabase {
+public:
+    explicit CLockedDatabase(const std::string& path);
+    ~CLockedDatabase() { Release(); }
+    CLockedDatabase(const CLockedDatabase&) = delete;
+    CLockedDatabase& operator=(const CLockedDatabase&) = delete;
+    bool Held() const { return m_db != nullptr; }
+    void Release();
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
 // Root passes every permission check; the calling thread gives that up for a while (threads it
 // starts meanwhile inherit it).
 class CNoDacOverride {

@@ -63,8 +63,11 @@ void CFixtureServer::On(const std::string& path, Handler handler) {
 
 void CFixtureServer::Page(const std::string& path, int status, const std::string& body,
                           const std::string& contentType) {
-    On(path, [status, body, contentType](const httplib::Request&, httplib::Response& res) {
-        res.status = status;
+    On(path, [status, body, contentType](const httplib::Request& req, httplib::Response& res) {
+        // A status set by hand keeps the server from turning a range request's answer into a
+        // 206: it would send the part under a 200, which no real server does.
+        if (status != 200 || req.ranges.empty())
+            res.status = status;
         res.set_content(body, contentType);
     });
 }
