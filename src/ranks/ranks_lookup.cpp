@@ -5,26 +5,9 @@
 #include "ranks/list_webgraph.h"
 
 #include <algorithm>
-#include <map>
-#include <unordered_map>
+#include <optional>
 
 namespace {
-
-// The names a list is asked for, best first.
-std::vector<std::string> Candidates(const CSiteFigures& s, EList list,
-                                    const std::string& registrable) {
-    std::vector<std::string> names{s.typedHost};
-    const auto add = [&](std::string name) {
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(std::move(name));
-    };
-    if (s.typedHost != s.host)
-        add(s.host);
-    else if (list == EList::Crux)
-        add("www." + s.host);
-    add(registrable);
-    return names;
-}
 
 bool IsSignedNumber(const std::string& s) {
     size_t i = s.size() > 1 && (s[0] == '+' || s[0] == '-') ? 1 : 0;
@@ -71,7 +54,7 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
         out[i].typedHost = std::move(n.typedHost);
     }
     // Each list is asked in rounds: every site's name as typed, then the next name of the
-    // sites that list does not hold yet; each name once per round, in one batch.
+    // sites that list does not hold yet; each name once per round, in one sorted batch.
     CRanksReader reader(store);
     const CDomainFigures none = reader.NotFound();
     std::vector<size_t> valid;
@@ -81,32 +64,56 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
             valid.push_back(i);
         }
     }
-    std::vector<std::string> registrable(sites.size());
+    // The registrable domain only for the sites that get that far: the Public Suffix List is
+    // the dearest step of a lookup.
+    std::vector<std::optional<std::string>> registrable(sites.size());
+    std::vector<std::string> withWww(sites.size());
     for (size_t i : valid)
-        registrable[i] = RegistrableDomain(out[i].typedHost);
+        if (out[i].typedHost == out[i].host)
+            withWww[i] = "www." + out[i].host;
+    // The name a site asks a list for in a round, as Candidates() orders them; empty when it
+    // has no more.
+    const auto candidate = [&](size_t i, EList list, size_t round) -> std::string_view {
+        const CSiteFigures& s = out[i];
+        static const std::string kNone;
+        const std::string& second = s.typedHost != s.host ? s.host
+                                    : list == EList::Crux ? withWww[i]
+                                                          : kNone;
+        const size_t base = second.empty() ? 1 : 2;
+        if (round < base)
+            return round == 0 ? std::string_view(s.typedHost) : std::string_view(second);
+        if (round > base)
+            return {};
+        if (!registrable[i])
+            registrable[i] = RegistrableDomain(s.typedHost);
+        const std::string& r = *registrable[i];
+        if (r == s.typedHost || r == second)
+            return {};
+        return r;
+    };
+    std::vector<std::pair<std::string_view, size_t>> asking;
     std::vector<std::string> names;
     std::vector<CDomainFigures> got;
-    std::unordered_map<std::string_view, size_t> asked;
     std::vector<size_t> slot(sites.size());
+    std::vector<size_t> pending, next;
     for (EList list : kAllLists) {
         if (!reader.Held(list))
             continue;
-        std::vector<size_t> pending = valid;
-        std::vector<std::vector<std::string>> cands(sites.size());
-        for (size_t i : pending)
-            cands[i] = Candidates(out[i], list, registrable[i]);
+        pending = valid;
         for (size_t round = 0; round < 3 && !pending.empty(); ++round) {
-            names.clear();
-            asked.clear();
-            std::vector<size_t> next;
+            asking.clear();
             for (size_t i : pending) {
-                if (round >= cands[i].size())
-                    continue;
-                const std::string& name = cands[i][round];
-                const auto [it, added] = asked.emplace(name, names.size());
-                if (added)
-                    names.push_back(name);
-                slot[i] = it->second;
+                const std::string_view name = candidate(i, list, round);
+                if (!name.empty())
+                    asking.emplace_back(name, i);
+            }
+            std::sort(asking.begin(), asking.end());
+            names.clear();
+            next.clear();
+            for (const auto& [name, i] : asking) {
+                if (names.empty() || names.back() != name)
+                    names.emplace_back(name);
+                slot[i] = names.size() - 1;
                 next.push_back(i);
             }
             got.assign(names.size(), CDomainFigures{});
@@ -115,7 +122,7 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
             for (size_t i : next) {
                 const CDomainFigures& f = got[slot[i]];
                 if (f.Found(list)) {
-                    out[i].DomainOf(list) = cands[i][round];
+                    out[i].DomainOf(list) = names[slot[i]];
                     out[i].figures.TakeList(list, f);
                 } else {
                     pending.push_back(i);

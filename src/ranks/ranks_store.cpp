@@ -56,23 +56,26 @@ struct CListTable {
     int cols;           // values per row
     const char* insert; // after "INSERT INTO <name>": what the VALUES are followed by
     const char* index;  // the index built after the load, or nullptr
-    const char* lookup; // the columns read, then the rest after "FROM <name>"
-    const char* where;
+    const char* key;    // the column of the names
+    const char* found;  // the figures a lookup reads, of the row "t"
 };
 
 const CListTable& TableKind(EList list) {
+    // Each index holds the figures too, so a lookup reads the index alone.
     static const CListTable tranco{"(rank INTEGER NOT NULL, domain TEXT NOT NULL)",
                                    2,
                                    "",
-                                   "(domain)",
-                                   "min(rank)",
-                                   " WHERE domain = ?1"};
+                                   "(domain, rank)",
+                                   "domain",
+                                   "t.rank"};
     static const CListTable majestic{
         "(rank INTEGER NOT NULL, domain TEXT NOT NULL, ref_subnets INTEGER NOT NULL, ref_ips "
         "INTEGER NOT NULL)",
-        4, "", "(domain)",
-        // The row of the better rank without a sort: SQLite takes bare columns from min()'s row.
-        "min(rank), ref_subnets, ref_ips", " WHERE domain = ?1"};
+        4,
+        "",
+        "(domain, rank, ref_subnets, ref_ips)",
+        "domain",
+        "t.rank, t.ref_subnets, t.ref_ips"};
     // Rows arrive by harmonic centrality position: as the key they are appends, and the names'
     // index is sorted once after the load (a table keyed by name would be written at random).
     static const CListTable commonCrawl{
@@ -80,17 +83,17 @@ const CListTable& TableKind(EList list) {
         "domain TEXT NOT NULL)",
         4,
         "",
-        "(domain)",
-        "harmonic_pos, pr_pos, n_hosts",
-        " WHERE domain = ?1 ORDER BY harmonic_pos LIMIT 1"};
+        "(domain, pr_pos, n_hosts)", // harmonic_pos, the key, is in every entry
+        "domain",
+        "t.harmonic_pos, t.pr_pos, t.n_hosts"};
     // Keyed by host (one row each: an http and an https origin keep the better bucket).
     static const CListTable crux{"(host TEXT PRIMARY KEY, bucket INTEGER NOT NULL) WITHOUT ROWID",
                                  2,
                                  " ON CONFLICT(host) DO UPDATE SET bucket = min(bucket, "
                                  "excluded.bucket)",
                                  nullptr,
-                                 "bucket",
-                                 " WHERE host = ?1"};
+                                 "host",
+                                 "t.bucket"};
     switch (list) {
     case EList::Tranco:
         break;
@@ -150,6 +153,31 @@ std::string SnapshotTableProblem(const CStorageError& e, EList list, int64_t id)
         return Explain(e);
     return Damaged("the " + std::string(ListTitle(list)) + " list " + std::to_string(id) +
                    " cannot be read: " + e.message);
+}
+
+// names[order[0]], names[order[1]], ... as a JSON array of strings.
+std::string NamesJson(const std::vector<std::string>& names, const std::vector<size_t>& order) {
+    std::string json = "[";
+    for (size_t i : order) {
+        if (json.size() > 1)
+            json += ',';
+        json += '"';
+        for (const char c : names[i]) {
+            if (c == '"' || c == '\\') {
+                json += '\\';
+                json += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                json += "\\u00";
+                json += hex[(c >> 4) & 0xF];
+                json += hex[c & 0xF];
+            } else {
+                json += c;
+            }
+        }
+        json += '"';
+    }
+    return json + "]";
 }
 
 int StopHandler(void* flag) {
@@ -626,8 +654,12 @@ CRanksReader::CRanksReader(const CRanksStore& store) : m_impl(std::make_unique<C
         for (size_t i = 0; i < snaps.size() && i < (list == EList::Tranco ? 2u : 1u); ++i) {
             CImpl::CQuery& q = r.queries[l].emplace_back();
             q.prev = i == 1;
-            q.st.emplace(store.m_db.Prepare(std::string("SELECT ") + kind.lookup + " FROM " +
-                                            TableOf(list, snaps[i].id) + kind.where));
+            // The batch's names, as a JSON array in sorted order, each looked up through the
+            // index: one statement for them all, and neighbours share the index's pages.
+            q.st.emplace(store.m_db.Prepare(std::string("SELECT j.key, ") + kind.found +
+                                            " FROM json_each(?1) AS j CROSS JOIN " +
+                                            TableOf(list, snaps[i].id) + " AS t ON t." + kind.key +
+                                            " = j.value"));
             if (!*q.st && r.error.empty())
                 r.error = SnapshotTableProblem(q.st->Error(), list, snaps[i].id);
             r.trancoPrev = r.trancoPrev || (q.prev && *q.st);
@@ -664,38 +696,57 @@ void CRanksReader::Find(EList list, const std::vector<std::string>& names,
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    const auto byName = [&](size_t a, size_t b) { return names[a] < names[b]; };
+    if (!std::is_sorted(order.begin(), order.end(), byName))
+        std::sort(order.begin(), order.end(), byName);
+    std::string json;
     for (CImpl::CQuery& q : r.queries[static_cast<size_t>(list)]) {
         CStatement& st = *q.st;
         if (!st)
             continue;
-        for (size_t i : order) {
-            CDomainFigures& f = out[i];
-            // An aggregate answers a row of NULLs for a name it does not hold.
-            if (st.BindView(1, names[i]).Next() && !st.IsNull(0)) {
-                switch (list) {
-                case EList::Tranco:
-                    (q.prev ? f.trancoPrevRank : f.trancoRank) = st.Int(0);
-                    break;
-                case EList::Majestic:
-                    f.majesticRank = st.Int(0);
-                    f.refSubnets = st.Int(1);
-                    f.refIps = st.Int(2);
-                    break;
-                case EList::CommonCrawl:
-                    f.harmonicPos = st.Int(0);
-                    f.pageRankPos = st.Int(1);
-                    f.hosts = st.Int(2);
-                    break;
-                case EList::Crux:
-                    f.cruxBucket = st.Int(0);
-                    break;
-                }
-            } else if (st.Error() && r.error.empty()) {
-                r.error = Explain(st.Error());
+        // The previous list only matters beside a current rank (the change column).
+        if (q.prev)
+            std::erase_if(order, [&](size_t i) { return !out[i].trancoRank; });
+        if (order.empty())
+            break;
+        json = NamesJson(names, order);
+        st.BindView(1, json);
+        while (st.Next()) {
+            const int64_t key = st.Int(0);
+            if (key < 0 || static_cast<size_t>(key) >= order.size())
+                continue;
+            CDomainFigures& f = out[order[static_cast<size_t>(key)]];
+            // A name listed twice answers a row each: the better rank, with its row's figures.
+            const int64_t rank = st.Int(1);
+            switch (list) {
+            case EList::Tranco: {
+                std::optional<int64_t>& v = q.prev ? f.trancoPrevRank : f.trancoRank;
+                if (!v || rank < *v)
+                    v = rank;
+                break;
             }
-            st.Reset();
+            case EList::Majestic:
+                if (!f.majesticRank || rank < *f.majesticRank) {
+                    f.majesticRank = rank;
+                    f.refSubnets = st.Int(2);
+                    f.refIps = st.Int(3);
+                }
+                break;
+            case EList::CommonCrawl:
+                if (!f.harmonicPos || rank < *f.harmonicPos) {
+                    f.harmonicPos = rank;
+                    f.pageRankPos = st.Int(2);
+                    f.hosts = st.Int(3);
+                }
+                break;
+            case EList::Crux:
+                f.cruxBucket = rank;
+                break;
+            }
         }
+        if (st.Error() && r.error.empty())
+            r.error = Explain(st.Error());
+        st.Reset();
     }
     if (!r.error.empty())
         r.store.m_strError = r.error;
