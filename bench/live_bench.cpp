@@ -76,7 +76,8 @@ void BM_UnorderedSetInsert(benchmark::State& state) {
 
 // The same suggestions as 10 000 answers of 10 put into the model behind the proxy, in the
 // page's batches (what arrives within 50 ms; here 100 answers each); with the argument 1 the
-// list is sorted by keyword and stays in order after every batch.
+// list is sorted by keyword and stays in order after every batch; with 2 it is sorted and a
+// filter that takes about half the rows is set.
 void BM_LiveModelAppend(benchmark::State& state) {
     const auto& s = Suggestions();
     for (auto _ : state) {
@@ -87,6 +88,8 @@ void BM_LiveModelAppend(benchmark::State& state) {
         proxy.setDynamicSortFilter(false); // as the page has it
         if (state.range(0))
             proxy.sort(kColKeyword);
+        if (state.range(0) == 2)
+            proxy.SetFilterText("s -tools");
         std::vector<CLiveModel::CAnswer> batch;
         for (size_t i = 0; i < s.size(); i += 10) {
             CLiveModel::CAnswer a;
@@ -161,7 +164,7 @@ void BM_LiveRun(benchmark::State& state) {
 
 BENCHMARK(BM_LiveMerge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedSetInsert)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveModelAppend)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveModelAppend)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveRun)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 class CRatioReporter : public benchmark::ConsoleReporter {
@@ -197,6 +200,8 @@ int main(int argc, char** argv) {
     reporter.Ratio("model append, sorted, 100 000 rows / merge alone", "BM_LiveModelAppend/1",
                    "BM_LiveMerge");
     reporter.Ratio("model append, sorted / unsorted (goal <= 2)", "BM_LiveModelAppend/1",
+                   "BM_LiveModelAppend/0");
+    reporter.Ratio("model append, sorted and filtered / unsorted", "BM_LiveModelAppend/2",
                    "BM_LiveModelAppend/0");
     reporter.Ratio("6-source run / 1-source run (goal <= 1.1)",
                    "BM_LiveRun/6/iterations:5/real_time", "BM_LiveRun/1/iterations:5/real_time");

@@ -551,16 +551,17 @@ void CLiveFilterProxy::SetFilterText(const std::string& text) {
     emit layoutChanged();
 }
 
-bool CLiveFilterProxy::Accepts(int sourceRow) {
-    const auto id = static_cast<size_t>(Live()->RowId(sourceRow));
+bool CLiveFilterProxy::Accepts(const CLiveModel& live, int sourceRow) {
+    const auto id = static_cast<size_t>(live.RowId(sourceRow));
+    if (id < m_verdict.size() && m_verdict[id] >= 0)
+        return m_verdict[id] > 0;
+    // Each row is judged once per filter text: the folding is what costs.
     if (id >= m_verdict.size())
         m_verdict.resize(id + 1, -1);
-    if (m_verdict[id] < 0) {
-        const std::string key = ToLowerLocale(Live()->RowAt(sourceRow).keyword);
-        const auto found = [&](const std::string& w) { return key.find(w) != std::string::npos; };
-        m_verdict[id] = std::all_of(m_include.begin(), m_include.end(), found) &&
-                        std::none_of(m_exclude.begin(), m_exclude.end(), found);
-    }
+    const std::string key = ToLowerLocale(live.RowAt(sourceRow).keyword);
+    const auto found = [&](const std::string& w) { return key.find(w) != std::string::npos; };
+    m_verdict[id] = std::all_of(m_include.begin(), m_include.end(), found) &&
+                    std::none_of(m_exclude.begin(), m_exclude.end(), found);
     return m_verdict[id] > 0;
 }
 
@@ -570,9 +571,10 @@ void CLiveFilterProxy::Rebuild() {
     m_proxyOf.clear();
     if (!IsFiltering())
         return;
+    const CLiveModel& live = *Live();
     m_proxyOf.assign(static_cast<size_t>(m_nSourceRows), -1);
     for (int r = 0; r < m_nSourceRows; ++r)
-        if (Accepts(r)) {
+        if (Accepts(live, r)) {
             m_proxyOf[static_cast<size_t>(r)] = static_cast<int>(m_rows.size());
             m_rows.push_back(r);
         }
@@ -634,7 +636,7 @@ void CLiveFilterProxy::OnRowsInserted(const QModelIndex& parent, int first, int 
     m_nSourceRows += n;
     std::vector<int> shown;
     for (int r = first; r <= last; ++r)
-        if (Accepts(r))
+        if (Accepts(*Live(), r))
             shown.push_back(r);
     const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), first) - m_rows.begin();
     if (shown.empty()) {

@@ -164,7 +164,7 @@ public:
 
 private:
     const CLiveModel* Live() const;
-    bool Accepts(int sourceRow);
+    bool Accepts(const CLiveModel& live, int sourceRow);
     // The rows shown, from the source's order and the kept verdicts.
     void Rebuild();
     int ProxyRow(int sourceRow) const;
