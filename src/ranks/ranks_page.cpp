@@ -55,6 +55,66 @@ std::optional<int> PercentDone(const CUpdateProgress& p) {
         std::min<uint64_t>(p.bytes * 100 / static_cast<uint64_t>(p.total), 100));
 }
 
+// The figures of the sites in text, from the store (none when it cannot be opened, which
+// openError says); returns the line that says how it went.
+std::string LookUpIn(const CRanksStore* store, const std::string& openError,
+                     const std::string& text, std::vector<CSiteFigures>& rows) {
+    const std::vector<std::string> sites = SplitSiteList(text);
+    if (!store) {
+        for (const std::string& s : sites) {
+            CSiteFigures f;
+            f.site = s;
+            CNormalizedSite n = NormalizeSite(s);
+            f.host = n.host;
+            f.error = n.error;
+            rows.push_back(std::move(f));
+        }
+        return "No lists can be read: " + openError + ". Press Update lists.";
+    }
+    CRows<CSiteFigures> found = LookupSites(*store, sites);
+    const std::string lookupError = found.error;
+    rows = std::move(static_cast<std::vector<CSiteFigures>&>(found));
+    if (!lookupError.empty())
+        return "The lists cannot be read: " + lookupError + ".";
+    if (!store->HoldsAny())
+        return "No lists are held yet: press Update lists.";
+    return std::to_string(sites.size()) + (sites.size() == 1 ? " site" : " sites") + " looked up.";
+}
+
+std::string HeldText(const CRanksStore* store, const std::string& openError) {
+    std::string text;
+    for (EList list : kAllLists) {
+        if (!text.empty())
+            text += "\n";
+        text += HeldListText(list, store ? store->Snapshots(list) : std::vector<CSnapshotInfo>());
+    }
+    if (!store)
+        text += "\n" + openError;
+    return text;
+}
+
+std::string LookingUpText(const std::string& text) {
+    const size_t n = SplitSiteList(text).size();
+    return "Looking up " + std::to_string(n) + (n == 1 ? " site..." : " sites...");
+}
+
+// The store once no other program holds the file; nullptr with error set when it cannot be
+// opened, or when stop came first.
+std::unique_ptr<CRanksStore> OpenStore(const std::string& path, const std::atomic<bool>& stop,
+                                       std::string& error) {
+    switch (WaitForDatabase(path, stop)) {
+    case EDatabaseWait::Stopped:
+        error = "cancelled";
+        return nullptr;
+    case EDatabaseWait::Busy:
+        error = DatabaseInUseText();
+        return nullptr;
+    case EDatabaseWait::Free:
+        break;
+    }
+    return CRanksStore::Open(path, error);
+}
+
 // A label for lines the program writes: never taken for markup, whatever a path holds.
 QLabel* MessageLabel(QWidget* parent, const char* name, const char* accessibleName) {
     auto* label = new QLabel(parent);
@@ -73,11 +133,20 @@ CRanksPage::CRanksPage() : CPropertyPage(DialogTemplate201()) {
     MapCommand(IDC_GO, [this] { OnGo(); });
 }
 
+struct CRanksPage::CReadResult {
+    bool stopped = false;
+    std::string held;               // the summary, when asked for
+    std::vector<CSiteFigures> rows; // the figures, when a lookup was asked for
+    std::string line;               // how the lookup went
+};
+
 CRanksPage::~CRanksPage() {
-    // No worker reaches this page from here on; a running update stops at once.
+    // No worker reaches this page from here on; a running update or read stops at once.
     CloseLink();
     if (m_update)
         m_update->stop = true;
+    if (m_read)
+        m_read->stop = true;
 }
 
 QPushButton* CRanksPage::AddButton(const char* text, const char* name,
@@ -202,8 +271,11 @@ bool CRanksPage::OnInitDialog() {
     // on the application run newest first, so this one sees the key before the sheet's.
     qApp->installEventFilter(this);
 
-    ShowHeldLists();
-    LoadSavedSites();
+    m_held->setText(QStringLiteral("Reading the lists held..."));
+    CReadRequest first;
+    first.held = true;
+    LoadSavedSites(first);
+    Read(std::move(first));
     return true;
 }
 
@@ -236,21 +308,89 @@ std::string CRanksPage::SitesText() const {
 }
 
 void CRanksPage::ShowHeldLists() {
-    std::string error;
-    std::unique_ptr<CRanksStore> store = CRanksStore::Open(DatabasePath(), error);
-    std::string text;
-    for (EList list : kAllLists) {
-        if (!text.empty())
-            text += "\n";
-        text += HeldListText(list, store ? store->Snapshots(list) : std::vector<CSnapshotInfo>());
-    }
-    if (!store)
-        text += "\n" + error;
-    m_held->setText(FromLocal(text));
+    CReadRequest request;
+    request.held = true;
+    Read(std::move(request));
 }
 
-// The sites of the last run, with today's figures.
-void CRanksPage::LoadSavedSites() {
+void CRanksPage::Read(CReadRequest request) {
+    if (request.lookup && request.tell)
+        SetStatus(LookingUpText(request.sites));
+    if (!m_read) {
+        StartRead(std::move(request));
+        return;
+    }
+    // A read waiting on a locked file would only be joined by another: this one runs next, and
+    // of the sites asked for meanwhile only the newest are looked up.
+    if (!m_nextRead) {
+        m_nextRead = std::move(request);
+        return;
+    }
+    m_nextRead->held = m_nextRead->held || request.held;
+    if (request.lookup) {
+        const bool tell = request.tell || (m_nextRead->lookup && m_nextRead->tell);
+        m_nextRead->lookup = true;
+        m_nextRead->sites = std::move(request.sites);
+        m_nextRead->note = std::move(request.note);
+        // A line someone is waiting for is still said.
+        m_nextRead->tell = tell;
+    }
+}
+
+void CRanksPage::StartRead(CReadRequest request) {
+    auto state = std::make_shared<CReadState>();
+    m_read = state;
+    // The page pointer is only used inside queued calls, which run nothing once it is gone.
+    AppWorkers().Start(
+        [this, state, link = GetLink(), request, path = DatabasePath()] {
+            CReadResult result = ReadStore(path, request, state->stop);
+            link->Queue([this, state, request, result = std::move(result)]() mutable {
+                OnRead(state, request, result);
+            });
+        },
+        [state] { state->stop = true; });
+}
+
+CRanksPage::CReadResult CRanksPage::ReadStore(const std::string& path, const CReadRequest& request,
+                                              const std::atomic<bool>& stop) {
+    CReadResult result;
+    std::string error;
+    std::unique_ptr<CRanksStore> store = OpenStore(path, stop, error);
+    if (stop.load()) {
+        result.stopped = true;
+        return result;
+    }
+    if (request.held)
+        result.held = HeldText(store.get(), error);
+    if (request.lookup)
+        result.line = LookUpIn(store.get(), error, request.sites, result.rows);
+    return result;
+}
+
+void CRanksPage::OnRead(const std::shared_ptr<CReadState>& state, const CReadRequest& request,
+                        CReadResult& result) {
+    if (state != m_read)
+        return;
+    m_read.reset();
+    std::optional<CReadRequest> next = std::move(m_nextRead);
+    m_nextRead.reset();
+    if (!result.stopped) {
+        if (request.held)
+            m_held->setText(FromLocal(result.held));
+        // Figures of sites asked for since would be replaced at once: only the newest show.
+        if (request.lookup && !(next && next->lookup)) {
+            m_model->SetRows(std::move(result.rows));
+            FitColumns();
+            if (request.tell)
+                SetStatus(request.note.empty() ? result.line : result.line + "\n" + request.note);
+        }
+    }
+    if (next)
+        StartRead(std::move(*next));
+}
+
+// The sites of the last run, to be looked up with today's figures.
+void CRanksPage::LoadSavedSites(CReadRequest& first) {
     const std::string path = SitesPath();
     const CDataFileRead saved = ReadDataFile(path, 16 * 1024 * 1024);
     if (IsFileRefused(saved.status)) {
@@ -260,47 +400,19 @@ void CRanksPage::LoadSavedSites() {
     if (saved.status != DataFileStatus::Ok || saved.bytes.empty())
         return;
     m_sites->setPlainText(FromLocal(saved.bytes));
-    SetStatus(LookUp(saved.bytes));
+    first.lookup = true;
+    first.sites = saved.bytes;
 }
 
 void CRanksPage::OnGo() {
-    const std::string text = SitesText();
-    std::string status = LookUp(text);
+    CReadRequest request;
+    request.lookup = true;
+    request.sites = SitesText();
     const std::string path = SitesPath();
-    const CDataFileWrite saved = WriteDataFile(path, text);
+    const CDataFileWrite saved = WriteDataFile(path, request.sites);
     if (saved.status != DataFileStatus::Ok)
-        status += "\n" + DataFileProblemText(path, saved);
-    SetStatus(status);
-}
-
-// Fills the list; returns the line that says how it went.
-std::string CRanksPage::LookUp(const std::string& text) {
-    const std::vector<std::string> sites = SplitSiteList(text);
-    std::string error;
-    std::unique_ptr<CRanksStore> store = CRanksStore::Open(DatabasePath(), error);
-    if (!store) {
-        std::vector<CSiteFigures> rows;
-        for (const std::string& s : sites) {
-            CSiteFigures f;
-            f.site = s;
-            CNormalizedSite n = NormalizeSite(s);
-            f.host = n.host;
-            f.error = n.error;
-            rows.push_back(std::move(f));
-        }
-        m_model->SetRows(std::move(rows));
-        FitColumns();
-        return "No lists can be read: " + error + ". Press Update lists.";
-    }
-    CRows<CSiteFigures> found = LookupSites(*store, sites);
-    const std::string lookupError = found.error;
-    m_model->SetRows(std::move(found));
-    FitColumns();
-    if (!lookupError.empty())
-        return "The lists cannot be read: " + lookupError + ".";
-    if (!store->HoldsAny())
-        return "No lists are held yet: press Update lists.";
-    return std::to_string(sites.size()) + (sites.size() == 1 ? " site" : " sites") + " looked up.";
+        request.note = DataFileProblemText(path, saved);
+    Read(std::move(request));
 }
 
 void CRanksPage::FitColumns() {
@@ -432,13 +544,17 @@ void CRanksPage::OnUpdateDone(const std::shared_ptr<CUpdateState>& state,
     if (state != m_update)
         return;
     EndUpdate();
-    ShowHeldLists();
-    // Fresh figures for the sites in the box, then the outcome of each list.
-    LookUp(SitesText());
+    // The outcome of each list stays in the message line; the list gets fresh figures.
     std::string lines;
     for (const CListOutcome& o : outcomes)
         lines += (lines.empty() ? "" : "\n") + o.line;
     SetStatus(lines);
+    CReadRequest request;
+    request.held = true;
+    request.lookup = true;
+    request.sites = SitesText();
+    request.tell = false;
+    Read(std::move(request));
 }
 
 std::vector<int> CRanksPage::SelectedRows() const {
@@ -538,11 +654,12 @@ void CRanksPage::OnChart() {
         return;
     }
     // The history is read on a worker: a busy database must not hold up the window.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
     AppWorkers().Start(
-        [this, link = GetLink(), hosts, path = DatabasePath()] {
+        [this, link = GetLink(), hosts, path = DatabasePath(), stop] {
             std::string error;
             std::vector<CRankSeries> series;
-            if (std::unique_ptr<CRanksStore> store = CRanksStore::Open(path, error)) {
+            if (std::unique_ptr<CRanksStore> store = OpenStore(path, *stop, error)) {
                 for (const std::string& host : hosts) {
                     const CRows<CHistorySeries> history = SiteHistory(*store, host);
                     if (error.empty())
@@ -555,7 +672,7 @@ void CRanksPage::OnChart() {
                 ShowChart(std::move(series), error);
             });
         },
-        [] {});
+        [stop] { *stop = true; });
 }
 
 void CRanksPage::ShowChart(std::vector<CRankSeries> series, const std::string& error) {

@@ -790,15 +790,23 @@ std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::at
     }
     }
 
+    // The store waits for a lock beyond anyone's reach: a locked file is waited for here, where a
+    // stop ends the wait.
+    const std::string path = config.dataFolder + std::string(kRanksDatabaseName);
     std::string error;
-    std::unique_ptr<CRanksStore> store =
-        CRanksStore::Open(config.dataFolder + std::string(kRanksDatabaseName), error);
+    std::unique_ptr<CRanksStore> store;
+    const EDatabaseWait wait = WaitForDatabase(path, stop);
+    if (wait == EDatabaseWait::Free)
+        store = CRanksStore::Open(path, error);
+    else
+        error = wait == EDatabaseWait::Busy ? DatabaseInUseText() : "cancelled";
     CThrottle progress(onProgress);
     std::vector<EList> updated;
     for (EList list : config.lists) {
         if (!store) {
             CListOutcome o;
             o.list = list;
+            o.stopped = wait == EDatabaseWait::Stopped;
             o.line = NotUpdated(list, error, false);
             report(std::move(o));
             continue;

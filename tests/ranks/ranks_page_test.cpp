@@ -104,6 +104,16 @@ struct RanksPage : ::testing::Test {
         sheet->show();
         ProcessEvents();
         ASSERT_TRUE(page->IsCreated());
+        // The lists held (and the saved sites' figures) are read on a worker.
+        WaitForReads();
+    }
+    void WaitForReads() {
+        ASSERT_TRUE(WaitUntil([&] { return !page->IsReading(); }));
+    }
+    // Go, and the figures it looks up on its worker.
+    void Go() {
+        Button("ranksGo")->click();
+        WaitForReads();
     }
     template <class W> W* Find(const char* name) {
         W* w = page->findChild<W*>(QString::fromLatin1(name));
@@ -117,6 +127,7 @@ struct RanksPage : ::testing::Test {
         Button("ranksUpdate")->click();
         ASSERT_TRUE(page->IsUpdating());
         ASSERT_TRUE(WaitUntil([&] { return !page->IsUpdating(); }));
+        WaitForReads();
     }
     void Paste(const std::string& text) { Sites()->setPlainText(QString::fromUtf8(text)); }
     std::string Cell(int row, int column) { return page->Model()->CellText(row, column); }
@@ -162,7 +173,7 @@ TEST_F(RanksPage, UpdateThenLookUpAThousandSites) {
         text += (i % 3 == 0 ? "http://www.site" : "site") + std::to_string(i * 3) + ".example" +
                 (i % 2 ? "\n" : " ");
     Paste(text);
-    Button("ranksGo")->click();
+    Go();
     ASSERT_EQ(page->Model()->rowCount(), 1000);
     EXPECT_EQ(Text("ranksStatus"), "1000 sites looked up.");
     for (int r = 0; r < 1000; ++r)
@@ -247,7 +258,7 @@ TEST_F(RanksPage, TheListsChosenAreFetchedAndCommonCrawlsSizeIsAskedFirst) {
             << held;
 
         Paste("site6.example\nnowhere.example\n");
-        Button("ranksGo")->click();
+        Go();
         ASSERT_EQ(page->Model()->rowCount(), 2);
         EXPECT_EQ(CRanksModel::HeaderText(CRanksModel::kHarmonicPos), "CC harmonic");
         EXPECT_EQ(CRanksModel::HeaderText(CRanksModel::kPageRankPos), "CC PageRank");
@@ -276,7 +287,7 @@ TEST_F(RanksPage, TheListsChosenAreFetchedAndCommonCrawlsSizeIsAskedFirst) {
 TEST_F(RanksPage, ChartShowsTheSelectedSitesHistory) {
     Open();
     Paste("example.co.uk\nsite10.example\n");
-    Button("ranksGo")->click(); // saves the sites, whose history the update keeps
+    Go(); // saves the sites, whose history the update keeps
     Update();
     Serve(TrancoCsv(3000, {{2, "example.co.uk"}}), MajesticCsv(2000, {{3, "example.co.uk"}}),
           "Thu, 17 Dec 2026 06:00:00 GMT");
@@ -316,7 +327,7 @@ TEST_F(RanksPage, FiguresSurviveARestartAndTheChangeColumnFollows) {
     Open();
     Update();
     Paste("example.co.uk\nsite10.example\n");
-    Button("ranksGo")->click();
+    Go();
     ASSERT_EQ(page->Model()->rowCount(), 2);
     sheet.reset();
 
@@ -342,7 +353,7 @@ TEST_F(RanksPage, CopyExportAndOpen) {
     Open();
     Update();
     Paste("example.co.uk\n=1+2\n");
-    Button("ranksGo")->click();
+    Go();
     ASSERT_EQ(page->Model()->rowCount(), 2);
 
     Button("ranksCopyAll")->click();
@@ -385,7 +396,7 @@ TEST_F(RanksPage, OpenSiteReportsAnOpenerThatFailsLate) {
     Open();
     Update();
     Paste("example.co.uk\n");
-    Button("ranksGo")->click();
+    Go();
     ASSERT_EQ(page->Model()->rowCount(), 1);
     page->Results()->setCurrentIndex(page->Model()->index(0, 0));
     CFakeDesktop desk;
@@ -456,6 +467,67 @@ TEST_F(RanksPage, CancelAndCloseDuringADownload) {
     EXPECT_FALSE(folder.Exists("ranks-majestic.csv.part"));
 }
 
+// Another program holds ranks.sqlite locked while Go is pressed: Go returns at once, the window
+// goes on serving events while the lookup waits for the file on its worker, a second Go waits
+// its turn instead of starting a second reader, and the newest sites' figures come once the
+// file is free.
+TEST_F(RanksPage, ALockedDatabaseNeverHoldsUpTheWindow) {
+    Open();
+    Update();
+    Paste("example.co.uk\nsite10.example\n");
+    Go();
+    ASSERT_EQ(page->Model()->rowCount(), 2);
+    CLockedDatabase other(folder.PathOf("ranks.sqlite"));
+    ASSERT_TRUE(other.Held());
+
+    Paste("site3.example\n");
+    Button("ranksGo")->click();
+    EXPECT_TRUE(page->IsReading());
+    EXPECT_EQ(Text("ranksStatus"), "Looking up 1 site...");
+    bool served = false;
+    QMetaObject::invokeMethod(
+        page, [&] { served = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitUntil([&] { return served; }));
+    EXPECT_TRUE(page->IsReading()) << "the lookup waits for the file";
+    EXPECT_EQ(page->Model()->rowCount(), 2) << "the figures before stay meanwhile";
+
+    Paste("site6.example site9.example\n");
+    Button("ranksGo")->click();
+    EXPECT_EQ(AppWorkers().Running(), 1u) << "one reader at a time";
+    EXPECT_EQ(Text("ranksStatus"), "Looking up 2 sites...");
+    EXPECT_EQ(folder.ReadFile("ranks-sites.txt"), "site6.example site9.example\n");
+
+    other.Release();
+    WaitForReads();
+    // The newest sites only: the figures of site3.example were never shown.
+    ASSERT_EQ(page->Model()->rowCount(), 2);
+    EXPECT_EQ(Cell(0, CRanksModel::kSite), "site6.example");
+    EXPECT_EQ(Cell(0, CRanksModel::kTrancoRank), "6");
+    EXPECT_EQ(Cell(1, CRanksModel::kMajesticRank), "9");
+    EXPECT_EQ(Text("ranksStatus"), "2 sites looked up.");
+}
+
+// The window closes while a lookup and a chart wait for a locked file: closing stops both
+// waits, joins their workers with the file still locked, and nothing reaches the gone page.
+TEST_F(RanksPage, APageClosedWhileItsReadsWaitGetsNothing) {
+    Open();
+    Update();
+    Paste("example.co.uk\n");
+    Go();
+    CLockedDatabase other(folder.PathOf("ranks.sqlite"));
+    ASSERT_TRUE(other.Held());
+    Button("ranksChartButton")->click();
+    Paste("site3.example\n");
+    Button("ranksGo")->click();
+    ASSERT_TRUE(page->IsReading());
+    ASSERT_EQ(AppWorkers().Running(), 2u);
+    sheet.reset();
+    page = nullptr;
+    EXPECT_EQ(AppWorkers().Running(), 0u);
+    EXPECT_TRUE(other.Held());
+    ProcessEvents(); // what the workers queued runs nothing now
+}
+
 // Escape stops the update in hand as Cancel does, and the window stays.
 TEST_F(RanksPage, EscapeStopsAnUpdateAndTheWindowStays) {
     Open();
@@ -520,6 +592,7 @@ TEST_F(RanksPage, EnterStartsALineInTheSitesBoxAndIsGoElsewhere) {
     page->Results()->setFocus();
     QTest::keyClick(page->Results(), Qt::Key_Return);
     ProcessEvents();
+    WaitForReads();
     EXPECT_EQ(page->Model()->rowCount(), 3);
     EXPECT_EQ(Cell(2, CRanksModel::kSite), "site9.example");
 }
@@ -527,7 +600,7 @@ TEST_F(RanksPage, EnterStartsALineInTheSitesBoxAndIsGoElsewhere) {
 TEST_F(RanksPage, WithoutListsSaysWhatToDo) {
     Open();
     Paste("example.com");
-    Button("ranksGo")->click();
+    Go();
     ASSERT_EQ(page->Model()->rowCount(), 1);
     // A list not held has no figures, which is not "not in list".
     EXPECT_EQ(Cell(0, CRanksModel::kTrancoRank), "no list");
@@ -576,7 +649,7 @@ TEST_F(RanksPage, ASitesFileThatCannotBeSavedSaysWhy) {
             EXPECT_EQ(Text("ranksStatus"), c.readText);
         }
         Paste("example.com");
-        Button("ranksGo")->click();
+        Go();
         EXPECT_EQ(page->Model()->rowCount(), 1);
         const std::string status = Text("ranksStatus");
         const size_t cut = status.find('\n');
@@ -590,7 +663,7 @@ TEST_F(RanksPage, ASitesFileThatCannotBeSavedSaysWhy) {
 TEST_F(RanksPage, AnExportThatCannotBeWrittenSaysWhy) {
     Open();
     Paste("example.com");
-    Button("ranksGo")->click();
+    Go();
     const std::string csvPath = folder.PathOf("gone/out.csv");
     prompter.onModal = [&](QDialog& dlg) {
         auto* fd = qobject_cast<QFileDialog*>(&dlg);
@@ -638,9 +711,11 @@ TEST_F(RanksPage, TabLeavesTheSitesBoxAndCtrlEnterLooksUp) {
 
     // Ctrl+Enter in the box looks up what is there, and types nothing.
     QTest::keyClick(sites, Qt::Key_Return, Qt::ControlModifier);
+    WaitForReads();
     EXPECT_EQ(page->Model()->rowCount(), 1);
     QTest::keyClicks(sites, " site6.example");
     QTest::keyClick(sites, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    WaitForReads();
     EXPECT_EQ(page->Model()->rowCount(), 2);
     EXPECT_EQ(sites->toPlainText().toStdString(), "site3.example site6.example");
     EXPECT_EQ(folder.ReadFile("ranks-sites.txt"), "site3.example site6.example");
@@ -761,7 +836,7 @@ TEST_F(RanksPage, AScreenReaderHearsTheChangeInWords) {
     Open();
     Update();
     Paste("example.co.uk\nsite10.example\nother.example\n");
-    Button("ranksGo")->click();
+    Go();
     Serve(TrancoCsv(3000, {{2, "example.co.uk"}, {10, "other.example"}, {14, "site10.example"}}),
           MajesticCsv(2000), "Thu, 17 Dec 2026 06:00:00 GMT");
     server.Page("/top-1m-id", 200, "Z3ABC", "text/plain");

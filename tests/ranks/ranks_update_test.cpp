@@ -309,6 +309,26 @@ void ServeGated(CFixtureServer& server, const std::string& path, const std::stri
     });
 }
 
+// Another program holds the database locked when the update is stopped (the window closing):
+// the update ends at once, cancelled, without fetching anything, and the lists held stay.
+TEST_F(RanksUpdate, AStopEndsTheWaitForALockedDatabase) {
+    ASSERT_TRUE(Update(Config())[0].ok);
+    m_server.ClearLog();
+    CLockedDatabase other(m_folder.PathOf("ranks.sqlite"));
+    ASSERT_TRUE(other.Held());
+    std::atomic<bool> stop{true};
+    const std::vector<CListOutcome> out = UpdateLists(Config(), stop, {});
+    ASSERT_EQ(out.size(), 2u);
+    for (const CListOutcome& o : out) {
+        EXPECT_TRUE(o.stopped);
+        EXPECT_FALSE(o.ok);
+        EXPECT_NE(o.line.find("not updated: cancelled"), std::string::npos) << o.line;
+    }
+    EXPECT_TRUE(m_server.Requests().empty());
+    other.Release();
+    EXPECT_EQ(Store()->Snapshots(EList::Tranco).size(), 1u);
+}
+
 TEST_F(RanksUpdate, OneUpdatePerDataFolderAtATime) {
     const std::string big = MajesticCsv(30000);
     ServeGated(m_server, "/slow.csv", big, m_halfSent, m_gate);
