@@ -228,9 +228,10 @@ int LiveCommand(const std::vector<std::string>& args) {
     sigaction(SIGTERM, &sa, &oldTerm);
     const bool netOk = HttpGlobalInit();
 
-    // No dialog here: where the queries go is said once, on standard error.
+    // No dialog here: where the queries go is said once, on standard error. The tab's own
+    // notice stays due: this line is not it.
     SettingsStore& p = Profile();
-    if (p.GetProfileInt(kLiveSection, "Privacy Notice Shown", 0) != 1) {
+    if (TakeLiveCliPrivacyLine(p)) {
         std::string names;
         for (const CLiveSource& s : all)
             if (std::find(settings.sources.begin(), settings.sources.end(), s.key) !=
@@ -240,7 +241,6 @@ int LiveCommand(const std::vector<std::string>& args) {
                      "The seeds and their expansions are sent to these services: %s. Their own "
                      "privacy rules apply to what they receive.\n",
                      names.c_str());
-        p.WriteProfileInt(kLiveSection, "Privacy Notice Shown", 1);
     }
     if (TakeLiveDemandNotice(p, settings))
         std::fprintf(stderr, "%s\n", LiveDemandNoticeLine().c_str());

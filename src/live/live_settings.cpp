@@ -61,6 +61,13 @@ CLiveSessionSetup LiveSessionSetup(const std::vector<CLiveSource>& all, CLiveSet
     return setup;
 }
 
+bool TakeLiveCliPrivacyLine(SettingsStore& p) {
+    if (p.GetProfileInt(kLiveSection, "Command Line Notice Shown", 0) == 1)
+        return false;
+    p.WriteProfileInt(kLiveSection, "Command Line Notice Shown", 1);
+    return true;
+}
+
 bool TakeLiveDemandNotice(SettingsStore& p, const CLiveSettings& settings) {
     if (!settings.demand || p.GetProfileInt(kLiveSection, "Demand Notice Shown", 0) == 1)
         return false;

@@ -18,4 +18,8 @@ CLiveSessionSetup LiveSessionSetup(const std::vector<CLiveSource>& all, CLiveSet
                                    std::vector<std::string> seeds,
                                    std::shared_ptr<CLiveHistory> history);
 // True once when demand is on and its line has not been told yet (the setting remembers it).
+// The line reads the same in the tab and on the command line: one mark serves both.
 bool TakeLiveDemandNotice(SettingsStore& profile, const CLiveSettings& settings);
+// True once: the command line's line of where the queries go is due. It has a mark of its own,
+// so a user of the tab still gets the tab's notice, which names the tab's services.
+bool TakeLiveCliPrivacyLine(SettingsStore& profile);

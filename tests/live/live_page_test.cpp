@@ -1,5 +1,6 @@
 // The Live tab in the real main window, end to end against the fixture server.
 #include "app/sheet.h"
+#include "live/live_cli.h"
 #include "live/live_map_view.h"
 #include "live/live_page.h"
 #include "live/live_store.h"
@@ -1144,6 +1145,34 @@ TEST_F(LivePageTest, BackShowsTheNoteOfTheRunsItsListCompared) {
     EXPECT_EQ(page.SummaryText(), "2 keywords");
     page.GoBack();
     EXPECT_EQ(page.SummaryText(), partial);
+}
+
+// A user of "lexoria --live" who opens the tab later still gets the tab's notice, with
+// Wikipedia in it: the command line's line is its own, said once there.
+TEST_F(LivePageTest, TheCommandLinesLineLeavesTheTabsNoticeDue) {
+    std::string ini = folder.ReadFile("endpoints.ini");
+    ini += "wikipedia_titles = " + server.BaseUrl() + "/wt?titles={titles}\n";
+    ini += "wikipedia_pageviews = " + server.BaseUrl() + "/pv?a={article}&s={start}&e={end}\n";
+    folder.WriteFile("endpoints.ini", ini);
+    ReloadEndpoints();
+    Profile().WriteProfileInt("Live", "Demand", 1);
+    Profile().WriteProfileInt("Live", "Privacy Notice Shown", 0);
+    Profile().WriteProfileString("Live", "Sources", "google");
+    Reply("google", "*", R"(["seo",["seo tools"]])");
+    EXPECT_EQ(LiveCommand({"seo", "--csv", folder.PathOf("cli.csv")}), 0);
+    EXPECT_EQ(Profile().GetProfileInt("Live", "Command Line Notice Shown", 0), 1);
+
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    answers.push_back(QMessageBox::Yes);
+    ASSERT_TRUE(Go(page, "seo"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("sends your seed and its expansions to these services: Google"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(boxes[0].find("Wikipedia (Wikimedia Foundation)"), std::string::npos) << boxes[0];
+    ASSERT_TRUE(Go(page, "seo")); // once
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 // Seeds pasted one per line are one run.
