@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -41,7 +42,9 @@ std::string Lower(std::string s) {
 }
 
 // Reports on stderr; the run's lines are printed as they come, the progress line rewritten
-// in place on a terminal.
+// in place on a terminal. The progress is kept shorter than the terminal is wide, so it never
+// wraps (a carriage return only goes back to the start of the last row), and it is blanked
+// before any other line and for good once the run is over.
 class CCliSink : public ILiveSessionSink {
 public:
     explicit CCliSink(bool tty) : m_bTty(tty) {}
@@ -72,27 +75,53 @@ public:
         ClearProgress();
         return m_bDone;
     }
+    // No progress from here on (a report of an aborted run may still be on its way): what
+    // follows are whole lines.
+    void Close() {
+        std::lock_guard lock(m_mutex);
+        ClearProgress();
+        m_bClosed = true;
+    }
     const CLiveResult& Result() const { return m_result; }
 
 private:
     static std::string LiveProgressLine(size_t done, size_t planned, const char* what) {
         return std::to_string(done) + " of " + std::to_string(planned) + " " + what;
     }
-    void Progress(const std::string& text) {
+    static size_t Columns() {
+        winsize size{};
+        if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+            return size.ws_col;
+        return 80;
+    }
+    void Progress(std::string text) {
         if (!m_bTty)
             return;
         std::lock_guard lock(m_mutex);
-        std::fprintf(stderr, "\r%-78s", text.c_str());
+        if (m_bClosed)
+            return;
+        // Digits and ASCII words only: bytes are columns. The last column is left free, where
+        // some terminals wrap at once.
+        const size_t room = Columns() - 1;
+        if (text.size() > room)
+            text.resize(room);
+        const size_t blank = m_nShown > text.size() ? m_nShown - text.size() : 0;
+        std::fprintf(stderr, "\r%s%*s", text.c_str(), static_cast<int>(blank), "");
+        if (blank > 0)
+            std::fprintf(stderr, "\r%s", text.c_str());
         std::fflush(stderr);
-        m_bShown = true;
+        m_nShown = text.size();
     }
     void ClearProgress() {
-        if (m_bTty && m_bShown)
-            std::fprintf(stderr, "\r%-78s\r", "");
-        m_bShown = false;
+        if (m_bTty && m_nShown > 0) {
+            std::fprintf(stderr, "\r%*s\r", static_cast<int>(m_nShown), "");
+            std::fflush(stderr);
+        }
+        m_nShown = 0;
     }
-    bool m_bTty;
-    bool m_bShown = false;
+    const bool m_bTty;
+    size_t m_nShown = 0; // columns of the progress on the screen
+    bool m_bClosed = false;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_bDone = false;
@@ -258,6 +287,7 @@ int LiveCommand(const std::vector<std::string>& args) {
     if (!done)
         session->Abort();
     workers.StopAndJoinAll();
+    sink->Close();
     int rc = 1;
     if (done) {
         const CLiveResult& r = sink->Result();

@@ -2,9 +2,14 @@
 // and Wikipedia pointed at the fixture server through endpoints.ini.
 #include "live/live_store.h"
 #include "support/fixture_server.h"
+#include "support/gate.h"
 #include "support/test_env.h"
 
 #include <QSettings>
+
+#include <pty.h>
+#include <regex>
+#include <termios.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -84,8 +90,8 @@ protected:
         std::snprintf(buf, sizeof buf, "%04d%02d", y, m);
         return buf;
     }
-    // Started with posix_spawn, as the other command-line tests do; output goes to files.
-    CRunResult Run(std::vector<std::string> args) {
+    // The program's environment: its own home, config and data folders, no display.
+    std::vector<std::string> Environment() {
         const std::string_view replaced[] = {"DISPLAY",        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
                                              "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                              "XDG_RUNTIME_DIR"};
@@ -101,6 +107,11 @@ protected:
         env.push_back("XDG_CONFIG_HOME=" + home + "config");
         env.push_back("XDG_DATA_HOME=" + home + "data");
         env.push_back("XDG_RUNTIME_DIR=" + home);
+        return env;
+    }
+    // Started with posix_spawn, as the other command-line tests do; output goes to files.
+    CRunResult Run(std::vector<std::string> args) {
+        std::vector<std::string> env = Environment();
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -139,11 +150,139 @@ protected:
         r.err = m_folder.ReadFile("run.err");
         return r;
     }
+    // As Run, with standard error on the other end of fd (a terminal's or a pipe's) read as
+    // the program writes it; standard output goes to a file.
+    // during sees the program and what it wrote so far, while it runs.
+    CRunResult RunWithStderr(std::vector<std::string> args, int childFd, int readFd,
+                             const std::function<void(pid_t, const std::string&)>& during = {}) {
+        std::vector<std::string> env = Environment();
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        args.insert(args.begin(), {m_exe, "--live"});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outPath = m_folder.PathOf("run.out");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&actions, childFd, 2);
+        posix_spawn_file_actions_addclose(&actions, childFd);
+        posix_spawn_file_actions_addclose(&actions, readFd);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(childFd); // the read end sees the end once the program's copy closes
+        CRunResult r;
+        if (rc != 0) {
+            ADD_FAILURE() << "--live did not start: " << std::strerror(rc);
+            close(readFd);
+            return r;
+        }
+        fcntl(readFd, F_SETFL, fcntl(readFd, F_GETFL) | O_NONBLOCK);
+        int status = 0;
+        bool ended = false, drained = false;
+        const bool done = WaitUntil([&] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = read(readFd, buf, sizeof buf);
+                if (n > 0) {
+                    r.err.append(buf, static_cast<size_t>(n));
+                    continue;
+                }
+                // A terminal whose other side closed says EIO, a pipe says end of file.
+                drained = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+                break;
+            }
+            ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended && during)
+                during(pid, r.err);
+            return ended && drained;
+        });
+        close(readFd);
+        if (!done) {
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            ADD_FAILURE() << "--live did not end";
+            return r;
+        }
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = m_folder.ReadFile("run.out");
+        return r;
+    }
+    // On a terminal of that many columns, as a terminal shows it (a line break there comes
+    // with a carriage return, long lines wrap).
+    CRunResult RunOnTerminal(std::vector<std::string> args, unsigned short columns,
+                             const std::function<void(pid_t, const std::string&)>& during = {}) {
+        int master = -1, slave = -1;
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "no terminal: " << std::strerror(errno);
+            return {};
+        }
+        return RunWithStderr(std::move(args), slave, master, during);
+    }
+    CRunResult RunOnPipe(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+            return {};
+        }
+        return RunWithStderr(std::move(args), fds[1], fds[0]);
+    }
+    // The lines a terminal of that width shows for the bytes, without trailing blanks.
+    static std::vector<std::string> Screen(const std::string& bytes, size_t columns) {
+        std::vector<std::string> rows(1);
+        size_t row = 0, col = 0;
+        bool wrap = false; // the last column was written: the next character goes below
+        for (const char c : bytes) {
+            if (c == '\r') {
+                col = 0;
+                wrap = false;
+            } else if (c == '\n') {
+                if (++row == rows.size())
+                    rows.emplace_back();
+                wrap = false;
+            } else {
+                if (wrap) {
+                    if (++row == rows.size())
+                        rows.emplace_back();
+                    col = 0;
+                    wrap = false;
+                }
+                std::string& line = rows[row];
+                if (line.size() <= col)
+                    line.resize(col + 1, ' ');
+                line[col] = c;
+                if (++col == columns) {
+                    col = columns - 1;
+                    wrap = true;
+                }
+            }
+        }
+        for (std::string& line : rows)
+            line.erase(line.find_last_not_of(' ') + 1);
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        return rows;
+    }
     static bool Has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
 
+    void TearDown() override { m_gate.Open(); }
+
     CTempProgramFolder m_folder;
+    CGate m_gate; // outlives the server's handler threads
     CFixtureServer m_server;
     std::string m_exe;
     std::string m_google = R"(["seo tools","seo audit"])";
@@ -184,6 +323,65 @@ TEST_F(LiveCli, EveryQueryAnsweredWritesTheCsvAndEndsWithZero) {
     EXPECT_TRUE(Has(next.err, "3 keywords, 1 new, 1 gone since ")) << next.err;
     EXPECT_FALSE(Has(next.err, "Wikimedia")) << next.err;
     EXPECT_FALSE(Has(next.err, "these services")) << next.err;
+}
+
+// On a terminal (narrower than 80 columns) the progress is one line rewritten in place, and the
+// summary is the last line shown, with nothing of the progress left; on a pipe there is no
+// progress.
+TEST_F(LiveCli, TheProgressLineIsATerminalsAndLeavesTheSummaryLast) {
+    m_google = R"(["seo tools","seo \u001b]0;owned\u0007audit","\u202eseo"])";
+    const std::regex progress(R"(\d+ of \d+ (queries|Wikipedia requests))");
+    const std::regex first(R"(\d+ keywords)");
+    const std::regex next(R"(\d+ keywords, \d+ new, \d+ gone since \d{4}-\d\d-\d\d \d\d:\d\d)");
+    // columns 0: not a terminal's bytes, shown as a file's lines.
+    const auto check = [&](const CRunResult& r, const std::regex& last, size_t columns) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> screen =
+            columns ? Screen(r.err, columns)
+                    : Screen(std::regex_replace(r.err, std::regex("\n"), "\r\n"), 1000);
+        ASSERT_FALSE(screen.empty());
+        EXPECT_TRUE(std::regex_match(screen.back(), last)) << r.err;
+        std::vector<std::string> left;
+        for (const std::string& line : screen)
+            if (std::regex_search(line, progress))
+                left.push_back(line);
+        EXPECT_EQ(left, std::vector<std::string>{}) << "progress left on the screen";
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+        EXPECT_FALSE(Has(r.err, "\xE2\x80\xAE")) << r.err;
+    };
+    const CRunResult r = RunOnTerminal({"seo", "--expansion", "az"}, 60);
+    EXPECT_TRUE(Has(r.err, " of 74 queries")) << r.err; // shown as it went
+    check(r, first, 60);
+    const CRunResult again = RunOnTerminal({"seo", "--expansion", "az", "--refresh"}, 60);
+    EXPECT_TRUE(std::regex_search(again.err, progress)) << again.err;
+    check(again, next, 60);
+
+    const CRunResult piped = RunOnPipe({"seo", "--expansion", "az", "--refresh"});
+    check(piped, next, 0);
+    EXPECT_FALSE(std::regex_search(piped.err, progress)) << piped.err;
+    EXPECT_FALSE(Has(piped.err, "\r")) << piped.err;
+}
+
+// Interrupted on a terminal while the progress shows: the line saying so is the last one,
+// whole, with no progress after or before it.
+TEST_F(LiveCli, AnInterruptedRunOnATerminalEndsWithAWholeLine) {
+    m_server.On("/bing", [this](const httplib::Request&, httplib::Response& res) {
+        m_gate.Wait(); // the run goes on until it is stopped
+        res.set_content("[]", "application/json");
+    });
+    bool sent = false;
+    const CRunResult r =
+        RunOnTerminal({"seo", "--expansion", "az"}, 60, [&](pid_t pid, const std::string& err) {
+            if (!sent && err.find(" of 74 queries") != std::string::npos)
+                sent = kill(pid, SIGINT) == 0;
+        });
+    ASSERT_TRUE(sent) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> screen = Screen(r.err, 60);
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen.back(), "Stopped: the run is kept as aborted.") << r.err;
+    for (const std::string& line : screen)
+        EXPECT_EQ(line.find(" of 74 queries"), std::string::npos) << line;
 }
 
 TEST_F(LiveCli, AFailedServiceEndsWithOneAndKeepsItsKeywordsFromLookingGone) {
