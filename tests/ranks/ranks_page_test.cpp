@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -465,6 +467,83 @@ TEST_F(RanksPage, CancelAndCloseDuringADownload) {
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(store->Snapshots(EList::Majestic).size(), 1u);
     EXPECT_FALSE(folder.Exists("ranks-majestic.csv.part"));
+}
+
+// The tab with every list held and a Tranco list before, drawn offscreen.
+// LEXORIA_RANKS_SCREENSHOT=<file.png> keeps the picture (docs/ranks-tab.png is made this way).
+TEST_F(RanksPage, DrawsTheTabWithEveryList) {
+    constexpr char kRelease[] = "cc-main-2026-aug-sep-oct";
+    // Made-up sites, placed where sites of their kind stand.
+    const std::vector<std::pair<int, std::string>> before = {{212, "larkspur-books.example"},
+                                                             {1480, "harbourline.example"},
+                                                             {2950, "tidewater-news.example"},
+                                                             {640, "quillmark.example"}};
+    const std::vector<std::pair<int, std::string>> now = {{187, "larkspur-books.example"},
+                                                          {1522, "harbourline.example"},
+                                                          {2210, "tidewater-news.example"},
+                                                          {640, "quillmark.example"},
+                                                          {2874, "bramblepost.example"}};
+    const std::vector<std::pair<int, std::string>> majestic = {{305, "larkspur-books.example"},
+                                                               {1190, "quillmark.example"},
+                                                               {1745, "tidewater-news.example"},
+                                                               {1902, "harbourline.example"}};
+    const std::vector<std::pair<int, std::string>> webGraph = {{96, "larkspur-books.example"},
+                                                               {433, "quillmark.example"},
+                                                               {1210, "harbourline.example"},
+                                                               {1388, "tidewater-news.example"},
+                                                               {1460, "bramblepost.example"}};
+    const std::vector<std::pair<int, std::string>> crux = {
+        {120, "https://www.larkspur-books.example"},
+        {1700, "https://quillmark.example"},
+        {2600, "https://news.tidewater-news.example"},
+        {2900, "https://harbourline.example"}};
+    const auto serveGz = [&](const std::string& path, const std::string& gz) {
+        server.On(path, [gz](const httplib::Request&, httplib::Response& r) {
+            r.set_header("Last-Modified", "Mon, 14 Dec 2026 06:00:00 GMT");
+            r.set_content(gz, "application/gzip");
+        });
+    };
+    server.Page("/graphinfo.json", 200, std::string("[{\"id\":\"") + kRelease + "\"}]",
+                "application/json");
+    serveGz(std::string("/cc/") + kRelease + "-domain-ranks.txt.gz",
+            Gzip(CommonCrawlRanks(1500, webGraph)));
+    serveGz("/current.csv.gz", Gzip(CruxCsv(3000, crux)));
+    folder.WriteFile("endpoints.ini",
+                     "[ranks]\ntranco = " + server.BaseUrl() + "/top-1m.csv.zip\ntranco_id = " +
+                         server.BaseUrl() + "/top-1m-id\nmajestic = " + server.BaseUrl() +
+                         "/majestic_million.csv\ncommoncrawl_index = " + server.BaseUrl() +
+                         "/graphinfo.json\ncommoncrawl = " + server.BaseUrl() +
+                         "/cc/{id}-domain-ranks.txt.gz\ncrux = " + server.BaseUrl() +
+                         "/current.csv.gz\n");
+    ReloadEndpoints();
+    Serve(TrancoCsv(3000, before), MajesticCsv(2000, majestic), "Wed, 16 Dec 2026 06:00:00 GMT");
+    Open();
+    Update();
+    Serve(TrancoCsv(3000, now), MajesticCsv(2000, majestic), "Thu, 17 Dec 2026 06:00:00 GMT");
+    server.Page("/top-1m-id", 200, "Z3ABC", "text/plain");
+    Profile().WriteProfileString("Ranks", "Lists", "tranco,majestic,commoncrawl,crux");
+    prompter.QueueAnswer(IDYES); // Common Crawl's size
+    Update();
+    Profile().WriteProfileString("Ranks", "Lists", "");
+    // Wide enough for every column.
+    sheet->resize(1240, 640);
+    Paste("https://www.larkspur-books.example/shop\nquillmark.example\nharbourline.example\n"
+          "tidewater-news.example\nbramblepost.example\nnot-listed-yet.example\n");
+    Go();
+    ASSERT_EQ(page->Model()->rowCount(), 6);
+    EXPECT_EQ(Text("ranksStatus"), "6 sites looked up.");
+    EXPECT_EQ(Cell(0, CRanksModel::kChange), "\u25B2 25");
+    EXPECT_EQ(Cell(0, CRanksModel::kHarmonicPos), "96");
+    EXPECT_EQ(Cell(0, CRanksModel::kCrux), "top 1k");
+    EXPECT_EQ(Cell(4, CRanksModel::kChange), "new");
+    EXPECT_EQ(Cell(5, CRanksModel::kTrancoRank), "not in list");
+    ProcessEvents();
+    const QPixmap shot = sheet->grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), sheet->size());
+    if (const char* path = std::getenv("LEXORIA_RANKS_SCREENSHOT")) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(path), "PNG"));
+    }
 }
 
 // Another program holds ranks.sqlite locked while Go is pressed: Go returns at once, the window
