@@ -38,6 +38,7 @@ public:
 
     // Handlers match the request path exactly; Fallback() answers everything else.
     void On(const std::string& path, Handler handler);
+    // A page of the status given; a range asked of a 200 page is answered as a 206 of that part.
     void Page(const std::string& path, int status, const std::string& body,
               const std::string& contentType = "text/html");
     void Fallback(Handler handler);
