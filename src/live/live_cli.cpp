@@ -60,6 +60,13 @@ public:
     void OnDemandProgress(size_t done, size_t planned) override {
         Progress(LiveProgressLine(done, planned, "Wikipedia requests"));
     }
+    // A service's line changes as the run goes: the last of each is told at the end.
+    void OnSourceStatus(const CLiveSourceStatus& st) override {
+        std::lock_guard lock(m_mutex);
+        if (m_statusLines.size() <= st.source)
+            m_statusLines.resize(st.source + 1);
+        m_statusLines[st.source] = st.line;
+    }
     void OnResult(const CLiveResult& r) override {
         std::lock_guard lock(m_mutex);
         ClearProgress();
@@ -77,10 +84,15 @@ public:
     }
     // No progress from here on (a report of an aborted run may still be on its way): what
     // follows are whole lines.
+    // Then the services' lines, in the order of the services.
     void Close() {
         std::lock_guard lock(m_mutex);
         ClearProgress();
         m_bClosed = true;
+        for (const std::string& line : m_statusLines)
+            if (!line.empty())
+                std::fprintf(stderr, "%s\n", CleanReceivedText(line).c_str());
+        std::fflush(stderr);
     }
     const CLiveResult& Result() const { return m_result; }
 
@@ -126,6 +138,7 @@ private:
     std::condition_variable m_cv;
     bool m_bDone = false;
     CLiveResult m_result;
+    std::vector<std::string> m_statusLines; // by the index among the chosen services
 };
 
 bool Save(const std::string& path, const std::string& bytes, const char* what) {

@@ -391,6 +391,10 @@ TEST_F(LiveCli, AFailedServiceEndsWithOneAndKeepsItsKeywordsFromLookingGone) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(Has(r.err, "2 keywords, 0 new, 0 gone since ")) << r.err;
     EXPECT_TRUE(Has(r.err, "not answered in both runs")) << r.err;
+    // The failed service's line, before the summary, which is the last line.
+    const size_t bing = r.err.find("\nBing");
+    EXPECT_NE(bing, std::string::npos) << r.err;
+    EXPECT_LT(bing, r.err.find("2 keywords, 0 new")) << r.err;
     const std::string csv = m_folder.ReadFile("out.csv");
     EXPECT_TRUE(Has(csv, "seo tools,Google,1,seo,0,")) << csv;
     EXPECT_FALSE(Has(csv, "gone")) << csv;
