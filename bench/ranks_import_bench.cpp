@@ -1,8 +1,8 @@
 // bench-libs: ranks_logic
 // The Ranks tab's database: importing a 1 000 000-row Tranco CSV against the sqlite3
 // command-line tool's ".import" of the same file into the same table and index (goal: ratio
-// <= 1.0, not slower than the reference tool), and looking up 10 000 sites (goal: well under
-// a second). Needs the sqlite3 program on the PATH for the reference.
+// <= 0.5, at most half the reference tool's time), and looking up 10 000 sites (goal: well
+// under a second). Needs the sqlite3 program on the PATH for the reference.
 #include "ranks/ranks_import.h"
 #include "ranks/ranks_lookup.h"
 #include "ranks/ranks_store.h"
@@ -98,7 +98,7 @@ void BM_ImportSqliteCli(benchmark::State& state) {
         std::ofstream s(script);
         s << "CREATE TABLE tranco_1(rank INTEGER NOT NULL, domain TEXT NOT NULL);\n"
           << ".import --csv " << f.csv << " tranco_1\n"
-          << "CREATE INDEX tranco_1_domain ON tranco_1(domain);\n";
+          << "CREATE INDEX tranco_1_domain ON tranco_1(domain, rank);\n";
     }
     const std::string command = "sqlite3 -bail " + db + " < " + script;
     for (auto _ : state) {
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     if (g_storeRuns && g_cliRuns) {
         const double ours = g_storeSeconds / g_storeRuns;
         const double ref = g_cliSeconds / g_cliRuns;
-        std::printf("import of %d rows: %.2f s, sqlite3 .import %.2f s, ratio %.2f (goal <= 1.0)\n",
+        std::printf("import of %d rows: %.2f s, sqlite3 .import %.2f s, ratio %.2f (goal <= 0.5)\n",
                     kRows, ours, ref, ours / ref);
     }
     if (g_lookupRuns) {

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -18,6 +22,9 @@ constexpr int kImportCacheKiB = 64 * 1024;
 constexpr int kIndexCacheKiB = 1024;
 constexpr int kIndexThreads = 4;
 constexpr size_t kBatch = 256;
+// Rows handed to the writing thread at a time, and the chunks in use at most.
+constexpr size_t kChunkRows = 64 * kBatch;
+constexpr size_t kChunks = 3;
 
 const CSchema& RanksSchema() {
     static const CSchema schema{{R"(
@@ -61,7 +68,7 @@ struct CListTable {
 };
 
 const CListTable& TableKind(EList list) {
-    // Each index holds the figures too, so a lookup reads the index alone.
+    // Tranco's and Majestic's indexes hold the figures too: a lookup reads the index alone.
     static const CListTable tranco{"(rank INTEGER NOT NULL, domain TEXT NOT NULL)",
                                    2,
                                    "",
@@ -83,7 +90,7 @@ const CListTable& TableKind(EList list) {
         "domain TEXT NOT NULL)",
         4,
         "",
-        "(domain, pr_pos, n_hosts)", // harmonic_pos, the key, is in every entry
+        "(domain)", // holds harmonic_pos, the key: a name not listed is told by the index alone
         "domain",
         "t.harmonic_pos, t.pr_pos, t.n_hosts"};
     // Keyed by host (one row each: an http and an https origin keep the better bucket).
@@ -307,15 +314,23 @@ void CDomainFigures::TakeList(EList list, const CDomainFigures& from) {
     }
 }
 
+// The rows go from the reader (the caller's thread: unpacking and parsing) to SQLite on a
+// thread of the writer's own, in chunks, so reading and writing overlap. A chunk keeps its names
+// in one buffer: no allocation per row. Only that thread uses the connection until it is joined.
 struct CSnapshotWriter::CImpl {
-    struct CPending {
-        int64_t a = 0, b = 0, c = 0;
-        std::string name;
+    struct CChunk {
+        struct CRow {
+            int64_t a = 0, b = 0, c = 0;
+            uint32_t at = 0, len = 0; // the name, in names
+        };
+        std::vector<CRow> rows;
+        std::string names;
     };
 
     CImpl(CRanksStore& s, EList l, const CSnapshotMeta& m, int k, const std::atomic<bool>* st)
-        : store(s), list(l), meta(m), keep(std::max(k, 1)), stop(st), kind(TableKind(l)),
-          pending(kBatch) {}
+        : store(s), list(l), meta(m), keep(std::max(k, 1)), stop(st), kind(TableKind(l)) {}
+
+    ~CImpl() { Join(true); }
 
     bool Fail(std::string why) {
         if (!failed) {
@@ -324,41 +339,123 @@ struct CSnapshotWriter::CImpl {
         }
         return false;
     }
-    void Take(int64_t a, int64_t b, int64_t c, std::string_view name) {
-        if (failed)
-            return;
-        CPending& p = pending[count++];
-        p.a = a;
-        p.b = b;
-        p.c = c;
-        p.name.assign(name);
-        if (count == pending.size())
-            Flush(*batch, 0, count);
-    }
-    void Flush(CStatement& st, size_t from, size_t n) {
-        int i = 1;
-        for (size_t r = from; r < from + n; ++r) {
-            const CPending& p = pending[r];
-            switch (list) {
-            case EList::Tranco:
-                st.Bind(i, p.a).BindView(i + 1, p.name);
-                break;
-            case EList::Majestic:
-                st.Bind(i, p.a).BindView(i + 1, p.name).Bind(i + 2, p.b).Bind(i + 3, p.c);
-                break;
-            case EList::CommonCrawl:
-                st.Bind(i, p.a).Bind(i + 1, p.b).Bind(i + 2, p.c).BindView(i + 3, p.name);
-                break;
-            case EList::Crux:
-                st.BindView(i, p.name).Bind(i + 1, p.a);
-                break;
-            }
-            i += kind.cols;
+    // On the caller's thread: the writing thread's failure becomes the writer's.
+    bool WriteFailed() {
+        if (!writeFailed.load(std::memory_order_acquire))
+            return false;
+        std::string why;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            why = writeError;
         }
-        if (!st.Run())
-            Fail(Explain(st.Error()));
-        if (&st == &*batch)
-            count = 0;
+        Fail(std::move(why));
+        return true;
+    }
+    void Take(int64_t a, int64_t b, int64_t c, std::string_view name) {
+        if (failed || WriteFailed())
+            return;
+        CChunk& ch = *filling;
+        ch.rows.push_back(
+            {a, b, c, static_cast<uint32_t>(ch.names.size()), static_cast<uint32_t>(name.size())});
+        ch.names.append(name);
+        if (ch.rows.size() == kChunkRows)
+            Hand(true);
+    }
+    // The chunk in hand to the writing thread; with another, when more rows are to come
+    // (waiting for one when all are in use, which bounds the memory).
+    void Hand(bool more) {
+        std::unique_lock<std::mutex> lock(mutex);
+        full.push_back(std::move(filling));
+        wake.notify_all();
+        if (!more)
+            return;
+        wake.wait(lock, [&] { return !spare.empty() || spares < kChunks; });
+        if (spare.empty()) {
+            ++spares;
+            filling = std::make_unique<CChunk>();
+            filling->rows.reserve(kChunkRows);
+        } else {
+            filling = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    void Start() {
+        spares = 1;
+        filling = std::make_unique<CChunk>();
+        filling->rows.reserve(kChunkRows);
+        thread = std::thread([this] { WriteLoop(); });
+    }
+    // Waits for the writing thread; abandon: the chunks not yet written are dropped.
+    void Join(bool abandon) {
+        if (!thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+            dropping = dropping || abandon;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+    void WriteLoop() {
+        while (true) {
+            std::unique_ptr<CChunk> ch;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return !full.empty() || closing; });
+                if (full.empty() || dropping)
+                    return;
+                ch = std::move(full.front());
+                full.pop_front();
+            }
+            if (!writeFailed.load(std::memory_order_relaxed)) {
+                std::string why = Write(*ch);
+                if (!why.empty()) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    writeError = std::move(why);
+                    writeFailed.store(true, std::memory_order_release);
+                }
+            }
+            ch->rows.clear();
+            ch->names.clear();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                spare.push_back(std::move(ch));
+            }
+            wake.notify_all();
+        }
+    }
+    // On the writing thread: the chunk's rows, kBatch to a statement.
+    std::string Write(const CChunk& ch) {
+        size_t r = 0;
+        while (r < ch.rows.size()) {
+            CStatement& st = ch.rows.size() - r >= kBatch ? *batch : *single;
+            const size_t n = &st == &*batch ? kBatch : 1;
+            int i = 1;
+            for (size_t k = r; k < r + n; ++k) {
+                const CChunk::CRow& p = ch.rows[k];
+                const std::string_view name(ch.names.data() + p.at, p.len);
+                switch (list) {
+                case EList::Tranco:
+                    st.Bind(i, p.a).BindView(i + 1, name);
+                    break;
+                case EList::Majestic:
+                    st.Bind(i, p.a).BindView(i + 1, name).Bind(i + 2, p.b).Bind(i + 3, p.c);
+                    break;
+                case EList::CommonCrawl:
+                    st.Bind(i, p.a).Bind(i + 1, p.b).Bind(i + 2, p.c).BindView(i + 3, name);
+                    break;
+                case EList::Crux:
+                    st.BindView(i, name).Bind(i + 1, p.a);
+                    break;
+                }
+                i += kind.cols;
+            }
+            if (!st.Run())
+                return Explain(st.Error());
+            r += n;
+        }
+        return {};
     }
     int64_t Rows() const { return csv ? csv->Rows() : today ? today->Rows() : 0; }
     int64_t Skipped() const { return csv ? csv->Skipped() : today ? today->Skipped() : 0; }
@@ -371,8 +468,6 @@ struct CSnapshotWriter::CImpl {
     const CListTable& kind;
     std::optional<CTransaction> tx;
     std::optional<CStatement> batch, single;
-    std::vector<CPending> pending;
-    size_t count = 0;
     std::unique_ptr<CListReader> csv;
     std::unique_ptr<CTodayListReader> today;
     int64_t id = 0;
@@ -380,6 +475,19 @@ struct CSnapshotWriter::CImpl {
     std::string error;
     bool failed = false;
     bool finished = false;
+
+    // Between the two threads, under mutex.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::unique_ptr<CChunk> filling; // the caller's
+    std::deque<std::unique_ptr<CChunk>> full;
+    std::vector<std::unique_ptr<CChunk>> spare;
+    size_t spares = 0; // chunks made
+    bool closing = false;
+    bool dropping = false;
+    std::string writeError;
+    std::atomic<bool> writeFailed{false};
+    std::thread thread;
 };
 
 CSnapshotWriter::CSnapshotWriter(CRanksStore& store, EList list, const CSnapshotMeta& meta,
@@ -453,9 +561,11 @@ CSnapshotWriter::CSnapshotWriter(CRanksStore& store, EList list, const CSnapshot
             [impl](const CCruxRow& r) { impl->Take(r.bucket, 0, 0, r.host); });
         break;
     }
+    w.Start();
 }
 
 CSnapshotWriter::~CSnapshotWriter() {
+    m_impl->Join(true);
     // Statements go before the transaction's rollback.
     m_impl->batch.reset();
     m_impl->single.reset();
@@ -473,6 +583,7 @@ bool CSnapshotWriter::Feed(std::string_view bytes) {
         w.csv->Feed(bytes);
     else
         w.today->Feed(bytes);
+    w.WriteFailed();
     return !w.failed;
 }
 
@@ -501,10 +612,10 @@ CImportResult CSnapshotWriter::Finish() {
         w.csv->Finish();
     else
         w.today->Finish();
-    for (size_t r = 0; r < w.count && !w.failed; ++r)
-        w.Flush(*w.single, r, 1);
-    w.count = 0;
-    if (w.failed)
+    if (!w.failed)
+        w.Hand(false);
+    w.Join(w.failed);
+    if (w.failed || w.WriteFailed())
         return fail(w.error);
     const std::string verdict =
         w.csv ? w.csv->Verdict(kMinListRows) : w.today->Verdict(kMinListRows);
