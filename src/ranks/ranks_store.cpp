@@ -22,6 +22,8 @@ constexpr int kImportCacheKiB = 64 * 1024;
 constexpr int kIndexCacheKiB = 1024;
 constexpr int kIndexThreads = 4;
 constexpr size_t kBatch = 256;
+// How much of the file lookups read through a memory map (SQLite caps it at 2 GiB).
+constexpr int64_t kReadMapBytes = int64_t(2) << 30;
 // Rows handed to the writing thread at a time, and the chunks in use at most.
 constexpr size_t kChunkRows = 64 * kBatch;
 constexpr size_t kChunks = 3;
@@ -742,7 +744,14 @@ struct CRanksReader::CImpl {
         bool prev = false;
         std::optional<CStatement> st;
     };
-    explicit CImpl(const CRanksStore& s) : store(s), read(s.m_db, CTransaction::Read) {}
+    explicit CImpl(const CRanksStore& s) : store(Mapped(s)), read(s.m_db, CTransaction::Read) {}
+
+    // The lists are read through a memory map, before the transaction begins: no copy and no
+    // system call for each page a lookup visits.
+    static const CRanksStore& Mapped(const CRanksStore& s) {
+        s.m_db.Exec("PRAGMA mmap_size=" + std::to_string(kReadMapBytes));
+        return s;
+    }
 
     const CRanksStore& store;
     // First: the statements below are finished before the transaction ends.

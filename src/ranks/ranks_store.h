@@ -129,7 +129,10 @@ private:
 
 // A list's rows into a new snapshot as the bytes arrive (unpacked; a download fed straight in):
 // the transaction begins with the writer and ends with Finish(), which commits only a list that
-// passes every check; a writer dropped unfinished leaves the lists held as they were.
+// passes every check; a writer dropped unfinished leaves the lists held as they were. The rows
+// are read on the caller's thread and written by a thread of the writer's own, which has the
+// store's connection to itself: the store is not used otherwise until Finish() or the writer's
+// end.
 class CSnapshotWriter {
 public:
     CSnapshotWriter(CRanksStore& store, EList list, const CSnapshotMeta& meta,

@@ -297,6 +297,25 @@ TEST_F(RanksStore, StopInTheMiddleLeavesTheOldSnapshot) {
     EXPECT_EQ(store->Lookup({"example.co.uk"})[0].trancoRank, 7);
 }
 
+// A writer dropped while its rows are still on their way to the database (an update that
+// ends half-way): nothing of them stays, and the next import finds the database free.
+TEST_F(RanksStore, WriterDroppedWithRowsInFlightLeavesTheHeldList) {
+    auto store = OpenStore();
+    ASSERT_TRUE(ImportText(*store, EList::Tranco, Tranco(1500), "2026-12-16").ok);
+    {
+        CSnapshotWriter writer(*store, EList::Tranco, {"2026-12-17", "", 0});
+        const std::string big = Tranco(200000, 9);
+        for (size_t at = 0; at < big.size() / 2; at += 65536)
+            ASSERT_TRUE(writer.Feed(std::string_view(big).substr(at, 65536))) << writer.Error();
+        EXPECT_GT(writer.Rows(), 50000);
+    }
+    ASSERT_EQ(store->Snapshots(EList::Tranco).size(), 1u);
+    EXPECT_EQ(store->Lookup({"example.co.uk"})[0].trancoRank, 7);
+    const CImportResult again = ImportText(*store, EList::Tranco, Tranco(3000, 5), "2026-12-17");
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(store->Lookup({"example.co.uk"})[0].trancoRank, 5);
+}
+
 TEST_F(RanksStore, FullDiskSaysSoAndKeepsTheLists) {
     auto store = OpenStore();
     ASSERT_TRUE(ImportText(*store, EList::Tranco, Tranco(1500), "2026-12-16").ok);
