@@ -98,23 +98,6 @@ std::string LookingUpText(const std::string& text) {
     return "Looking up " + std::to_string(n) + (n == 1 ? " site..." : " sites...");
 }
 
-// The store once no other program holds the file; nullptr with error set when it cannot be
-// opened, or when stop came first.
-std::unique_ptr<CRanksStore> OpenStore(const std::string& path, const std::atomic<bool>& stop,
-                                       std::string& error) {
-    switch (WaitForDatabase(path, stop)) {
-    case EDatabaseWait::Stopped:
-        error = "cancelled";
-        return nullptr;
-    case EDatabaseWait::Busy:
-        error = DatabaseInUseText();
-        return nullptr;
-    case EDatabaseWait::Free:
-        break;
-    }
-    return CRanksStore::Open(path, error);
-}
-
 // A label for lines the program writes: never taken for markup, whatever a path holds.
 QLabel* MessageLabel(QWidget* parent, const char* name, const char* accessibleName) {
     auto* label = new QLabel(parent);
@@ -355,7 +338,8 @@ CRanksPage::CReadResult CRanksPage::ReadStore(const std::string& path, const CRe
                                               const std::atomic<bool>& stop) {
     CReadResult result;
     std::string error;
-    std::unique_ptr<CRanksStore> store = OpenStore(path, stop, error);
+    // A lock held by another program is waited for, until a stop ("cancelled").
+    std::unique_ptr<CRanksStore> store = CRanksStore::Open(path, error, &stop);
     if (stop.load()) {
         result.stopped = true;
         return result;
@@ -659,7 +643,7 @@ void CRanksPage::OnChart() {
         [this, link = GetLink(), hosts, path = DatabasePath(), stop] {
             std::string error;
             std::vector<CRankSeries> series;
-            if (std::unique_ptr<CRanksStore> store = OpenStore(path, *stop, error)) {
+            if (std::unique_ptr<CRanksStore> store = CRanksStore::Open(path, error, stop.get())) {
                 for (const std::string& host : hosts) {
                     const CRows<CHistorySeries> history = SiteHistory(*store, host);
                     if (error.empty())

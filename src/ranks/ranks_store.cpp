@@ -139,6 +139,8 @@ std::string Explain(const CStorageError& e) {
         return name + " is not a database of top-site lists; it is left as it is";
     case EStorageFault::NeedsWrite:
         return "no lists are held and the data folder cannot be written";
+    case EStorageFault::Stopped:
+        return "cancelled";
     default:
         break;
     }
@@ -206,7 +208,8 @@ bool CRanksStore::Exec(const std::string& sql) {
     return true;
 }
 
-std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::string& error) {
+std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::string& error,
+                                               const std::atomic<bool>* stop) {
     struct stat st {};
     const bool existed = ::lstat(path.c_str(), &st) == 0;
     CStorageError why;
@@ -214,7 +217,12 @@ std::unique_ptr<CRanksStore> CRanksStore::Open(const std::string& path, std::str
     // (its lists read the same; it has no history yet).
     CDatabase db = CDatabase::Open(
         path, RanksSchema(),
-        {.readOnlyFallback = true, .followLinks = true, .busyMs = 5000, .oldestReadable = 1}, why);
+        {.readOnlyFallback = true,
+         .followLinks = true,
+         .busyMs = 5000,
+         .stop = stop,
+         .oldestReadable = 1},
+        why);
     // Commits wait for the disk only at checkpoints.
     if (db && !db.ReadOnly())
         why = db.Exec("PRAGMA synchronous=NORMAL");

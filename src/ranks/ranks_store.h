@@ -160,8 +160,11 @@ public:
 
     // Opens (creating it when missing and writable) the database at path. When it cannot be
     // written it is opened for reading only, so the lists held stay usable. nullptr with
-    // error set when it cannot be opened at all or is not a lists database.
-    static std::unique_ptr<CRanksStore> Open(const std::string& path, std::string& error);
+    // error set when it cannot be opened at all or is not a lists database. A set stop ends
+    // any wait for another program's lock at once (error: "cancelled"), then and while it is
+    // open; it must outlive the store.
+    static std::unique_ptr<CRanksStore> Open(const std::string& path, std::string& error,
+                                             const std::atomic<bool>* stop = nullptr);
     bool ReadOnly() const { return m_db.ReadOnly(); }
 
     // Newest first; error says so when the database or a row of it cannot be read.

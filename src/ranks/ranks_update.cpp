@@ -14,7 +14,6 @@
 
 #include <charconv>
 #include <dirent.h>
-#include <sqlite3.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -790,23 +789,17 @@ std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::at
     }
     }
 
-    // The store waits for a lock beyond anyone's reach: a locked file is waited for here, where a
-    // stop ends the wait.
+    // A file another program holds locked is waited for, until a stop.
     const std::string path = config.dataFolder + std::string(kRanksDatabaseName);
     std::string error;
-    std::unique_ptr<CRanksStore> store;
-    const EDatabaseWait wait = WaitForDatabase(path, stop);
-    if (wait == EDatabaseWait::Free)
-        store = CRanksStore::Open(path, error);
-    else
-        error = wait == EDatabaseWait::Busy ? DatabaseInUseText() : "cancelled";
+    std::unique_ptr<CRanksStore> store = CRanksStore::Open(path, error, &stop);
     CThrottle progress(onProgress);
     std::vector<EList> updated;
     for (EList list : config.lists) {
         if (!store) {
             CListOutcome o;
             o.list = list;
-            o.stopped = wait == EDatabaseWait::Stopped;
+            o.stopped = stop.load();
             o.line = NotUpdated(list, error, false);
             report(std::move(o));
             continue;
@@ -825,58 +818,6 @@ std::vector<CListOutcome> UpdateLists(const CUpdateConfig& config, const std::at
         }
     }
     return outcomes;
-}
-
-namespace {
-
-struct CLockWait {
-    const std::atomic<bool>* stop;
-    Clock::time_point deadline;
-    const std::function<Clock::time_point()>* now;
-    bool stopped = false;
-};
-
-// SQLite's busy handler: another try in a moment, unless the wait is over.
-int WaitWhileLocked(void* arg, int) {
-    auto* w = static_cast<CLockWait*>(arg);
-    if (w->stop->load()) {
-        w->stopped = true;
-        return 0;
-    }
-    if ((*w->now ? (*w->now)() : Clock::now()) >= w->deadline)
-        return 0;
-    sqlite3_sleep(10);
-    return 1;
-}
-
-} // namespace
-
-EDatabaseWait WaitForDatabase(const std::string& path, const std::atomic<bool>& stop,
-                              std::chrono::milliseconds limit,
-                              const std::function<Clock::time_point()>& now) {
-    if (stop.load())
-        return EDatabaseWait::Stopped;
-    // Only a file can be locked; stat() opens nothing, so a FIFO cannot hold this up.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return EDatabaseWait::Free;
-    CLockWait wait{&stop, (now ? now() : Clock::now()) + limit, &now};
-    sqlite3* db = nullptr;
-    // Never made here; opened for writing where it can be, so the side files a read makes go
-    // again when this closes.
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_handler(db, &WaitWhileLocked, &wait);
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close(db);
-    if (wait.stopped)
-        return EDatabaseWait::Stopped;
-    return (rc & 0xFF) == SQLITE_BUSY ? EDatabaseWait::Busy : EDatabaseWait::Free;
-}
-
-std::string DatabaseInUseText() {
-    return std::string(kRanksDatabaseName) + " is in use by another program";
 }
 
 int RemoveStaleListDownloads(const std::string& dataFolder) {

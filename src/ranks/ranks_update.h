@@ -91,21 +91,6 @@ UpdateLists(const CUpdateConfig& config, const std::atomic<bool>& stop,
             const std::function<void(const CUpdateProgress&)>& onProgress,
             const std::function<void(const CListOutcome&)>& onOutcome = {});
 
-// Waits until no other program holds ranks.sqlite locked, for at most limit or until stop is
-// set: the store's own wait for a lock cannot be cut short, so the tab's workers wait here first
-// and a closing window never waits for them. Free also when there is no such file, or one the
-// store refuses at once (not a regular file, not a database). now: the clock (a test's, or the
-// steady clock when empty). Any thread; plain C++.
-enum class EDatabaseWait { Free, Busy, Stopped };
-inline constexpr std::chrono::milliseconds kDatabaseWait{5000}; // as long as the store waits
-EDatabaseWait
-WaitForDatabase(const std::string& path, const std::atomic<bool>& stop,
-                std::chrono::milliseconds limit = kDatabaseWait,
-                const std::function<std::chrono::steady_clock::time_point()>& now = {});
-// What the store says of a file locked for longer than it waits: "ranks.sqlite is in use by
-// another program".
-std::string DatabaseInUseText();
-
 // The site list of the tab, whose figures every update adds to the history.
 inline constexpr const char* kRanksSitesFile = "ranks-sites.txt";
 

@@ -188,7 +188,7 @@ CDatabase::~CDatabase() {
 
 CDatabase::CDatabase(CDatabase&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_bReadOnly(other.m_bReadOnly),
-      m_nVersion(other.m_nVersion) {}
+      m_nVersion(other.m_nVersion), m_busy(std::move(other.m_busy)) {}
 
 CDatabase& CDatabase::operator=(CDatabase&& other) noexcept {
     if (this != &other) {
@@ -196,6 +196,7 @@ CDatabase& CDatabase::operator=(CDatabase&& other) noexcept {
         m_db = std::exchange(other.m_db, nullptr);
         m_bReadOnly = other.m_bReadOnly;
         m_nVersion = other.m_nVersion;
+        m_busy = std::move(other.m_busy);
     }
     return *this;
 }
@@ -224,7 +225,19 @@ int CDatabase::UserVersion() const {
     return v.Next() ? static_cast<int>(v.Int(0)) : -1;
 }
 
-CDatabase CDatabase::Connect(const std::string& uri, int flags, int busyMs, CStorageError& error) {
+// SQLite's busy handler where a stop may end the wait: another try in a moment, unless the
+// caller stopped or the wait is over.
+int CDatabase::WaitForLock(void* wait, int tries) {
+    constexpr int kPauseMs = 10;
+    const auto* w = static_cast<const SBusyWait*>(wait);
+    if (w->stop->load(std::memory_order_relaxed) || tries * kPauseMs >= w->busyMs)
+        return 0;
+    sqlite3_sleep(kPauseMs);
+    return 1;
+}
+
+CDatabase CDatabase::Connect(const std::string& uri, int flags, const COpenRules& rules,
+                             CStorageError& error) {
     CDatabase db;
     if (sqlite3_open_v2(uri.c_str(), &db.m_db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -233,7 +246,12 @@ CDatabase CDatabase::Connect(const std::string& uri, int flags, int busyMs, CSto
         return db;
     }
     sqlite3_extended_result_codes(db.m_db, 1);
-    sqlite3_busy_timeout(db.m_db, busyMs);
+    if (rules.stop) {
+        db.m_busy = std::make_unique<SBusyWait>(SBusyWait{rules.stop, rules.busyMs});
+        sqlite3_busy_handler(db.m_db, &WaitForLock, db.m_busy.get());
+    } else {
+        sqlite3_busy_timeout(db.m_db, rules.busyMs);
+    }
     return db;
 }
 
@@ -323,8 +341,11 @@ CStorageError CDatabase::Migrate(const CSchema& schema, int version) const {
 // it waits for the other to have done it.
 CStorageError CDatabase::SetWalMode() const {
     for (int attempt = 0; attempt < 250; ++attempt) {
-        if (attempt > 0)
+        if (attempt > 0) {
+            if (m_busy && m_busy->stop->load())
+                break;
             sqlite3_sleep(20);
+        }
         CStatement st(m_db, "PRAGMA journal_mode=WAL");
         if (st.Next())
             return st.Text(0) == "wal" ? CStorageError{}
@@ -338,6 +359,15 @@ CStorageError CDatabase::SetWalMode() const {
 
 CDatabase CDatabase::Open(const std::string& path, const CSchema& schema, const COpenRules& rules,
                           CStorageError& error) {
+    CDatabase db = OpenByRules(path, schema, rules, error);
+    // A wait for a lock that the caller's stop ended is told as that, not as a file in use.
+    if (!db && error.Busy() && rules.stop && rules.stop->load())
+        error = RuleError(EStorageFault::Stopped, "stopped while waiting for another program");
+    return db;
+}
+
+CDatabase CDatabase::OpenByRules(const std::string& path, const CSchema& schema,
+                                 const COpenRules& rules, CStorageError& error) {
     error = {};
     struct stat st {};
     bool exists = ::lstat(path.c_str(), &st) == 0;
@@ -364,8 +394,8 @@ CDatabase CDatabase::Open(const std::string& path, const CSchema& schema, const 
     }
 
     const int nofollow = rules.followLinks ? 0 : SQLITE_OPEN_NOFOLLOW;
-    CDatabase db = Connect(UriOf(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | nofollow,
-                           rules.busyMs, error);
+    CDatabase db =
+        Connect(UriOf(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | nofollow, rules, error);
     if (db && sqlite3_db_readonly(db.m_db, "main") == 1) {
         error = {EStorageFault::Sqlite, SQLITE_READONLY, 0, "the file cannot be written"};
     } else if (db) {
@@ -387,8 +417,7 @@ CDatabase CDatabase::Open(const std::string& path, const CSchema& schema, const 
     // still lets it be read as a file nobody changes.
     for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
         CStorageError why;
-        CDatabase ro =
-            Connect(UriOf(path) + query, SQLITE_OPEN_READONLY | nofollow, rules.busyMs, why);
+        CDatabase ro = Connect(UriOf(path) + query, SQLITE_OPEN_READONLY | nofollow, rules, why);
         int version = 0;
         if (ro && !(why = ro.Check(schema, version))) {
             const bool readable = version == schema.Version() ||

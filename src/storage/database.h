@@ -17,7 +17,9 @@
 // switched to WAL. A refused file is left byte for byte as it was, with no side file made.
 //
 // One CDatabase (and its statements) is used by one thread at a time.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ enum class EStorageFault {
     Newer,        // a higher version than this program knows
     Foreign,      // another program's database
     NeedsWrite,   // it must be set up or migrated, and cannot be written
+    Stopped,      // the caller's stop ended a wait for another connection's lock
 };
 
 // A failure as a value; each store turns it into its one line for the user.
@@ -127,6 +130,9 @@ struct COpenRules {
     bool readOnlyFallback = false; // open for reading when it cannot be written
     bool followLinks = true;
     int busyMs = 2000; // how long to wait for another connection's lock
+    // When set, ends every wait of the connection for a lock at once (the open fails as
+    // Stopped); it must outlive the database.
+    const std::atomic<bool>* stop = nullptr;
     // Read-only, a file of this version or newer is read unmigrated (0: the schema's only);
     // the store then asks Version() what it holds.
     int oldestReadable = 0;
@@ -161,7 +167,16 @@ public:
     int UserVersion() const; // -1 when it cannot be read
 
 private:
-    static CDatabase Connect(const std::string& uri, int flags, int busyMs, CStorageError& error);
+    // The lock wait's state, where a stop may end it (kept apart: a database moves).
+    struct SBusyWait {
+        const std::atomic<bool>* stop;
+        int busyMs;
+    };
+    static int WaitForLock(void* wait, int tries);
+    static CDatabase OpenByRules(const std::string& path, const CSchema& schema,
+                                 const COpenRules& rules, CStorageError& error);
+    static CDatabase Connect(const std::string& uri, int flags, const COpenRules& rules,
+                             CStorageError& error);
     CStorageError Check(const CSchema& schema, int& version) const;
     CStorageError Migrate(const CSchema& schema, int version) const;
     CStorageError SetWalMode() const;
@@ -169,6 +184,7 @@ private:
     sqlite3* m_db = nullptr;
     bool m_bReadOnly = false;
     int m_nVersion = 0;
+    std::unique_ptr<SBusyWait> m_busy;
 };
 
 // BEGIN (a read transaction: one state of the database for every read) or BEGIN IMMEDIATE

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <dirent.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -269,6 +271,37 @@ TEST_F(Storage, LockedFileIsReportedAsBusy) {
     EXPECT_TRUE(error.Busy()) << error.code << " " << error.message;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+}
+
+// A caller's stop ends the wait for another connection's lock, however long the wait allowed:
+// the open fails as stopped (not as a file in use) and the file is left as it was.
+TEST_F(Storage, AStopEndsTheWaitForALock) {
+    MakeDatabase(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT, pinned INTEGER NOT "
+                         "NULL DEFAULT 0); PRAGMA user_version=2;");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::map<std::string, std::string> before = FolderBytes(m_folder.Folder());
+    std::atomic<bool> stop{true};
+    CStorageError error;
+    // Set before: no wait at all.
+    EXPECT_FALSE(OpenNotes(error, {.busyMs = 600000, .stop = &stop}));
+    EXPECT_EQ(error.fault, EStorageFault::Stopped) << error.code << " " << error.message;
+    // Set while it waits.
+    stop = false;
+    std::thread stopper([&] { stop = true; });
+    EXPECT_FALSE(OpenNotes(error, {.busyMs = 600000, .stop = &stop}));
+    stopper.join();
+    EXPECT_EQ(error.fault, EStorageFault::Stopped) << error.code << " " << error.message;
+    EXPECT_EQ(FolderBytes(m_folder.Folder()), before);
+    // Never stopped, the wait ends at its limit as a file in use.
+    stop = false;
+    EXPECT_FALSE(OpenNotes(error, {.busyMs = 30, .stop = &stop}));
+    EXPECT_TRUE(error.Busy()) << error.code << " " << error.message;
+    // Free again, the same rules open it.
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(OpenNotes(error, {.busyMs = 600000, .stop = &stop})) << error.message;
 }
 
 // Permissions only hold for another user than root: each case runs in a child as one.
