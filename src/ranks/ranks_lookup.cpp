@@ -91,7 +91,11 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
             return {};
         return r;
     };
-    std::vector<std::pair<std::string_view, size_t>> asking;
+    // Every list asks every site's name as typed first: sorted once for all of them.
+    std::vector<std::pair<std::string_view, size_t>> typed, asking;
+    for (size_t i : valid)
+        typed.emplace_back(out[i].typedHost, i);
+    std::sort(typed.begin(), typed.end());
     std::vector<std::string> names;
     std::vector<CDomainFigures> got;
     std::vector<size_t> slot(sites.size());
@@ -101,13 +105,17 @@ CRows<CSiteFigures> LookupSites(const CRanksStore& store, const std::vector<std:
             continue;
         pending = valid;
         for (size_t round = 0; round < 3 && !pending.empty(); ++round) {
-            asking.clear();
-            for (size_t i : pending) {
-                const std::string_view name = candidate(i, list, round);
-                if (!name.empty())
-                    asking.emplace_back(name, i);
+            if (round == 0) {
+                asking = typed;
+            } else {
+                asking.clear();
+                for (size_t i : pending) {
+                    const std::string_view name = candidate(i, list, round);
+                    if (!name.empty())
+                        asking.emplace_back(name, i);
+                }
+                std::sort(asking.begin(), asking.end());
             }
-            std::sort(asking.begin(), asking.end());
             names.clear();
             next.clear();
             for (const auto& [name, i] : asking) {
