@@ -260,6 +260,9 @@ void CLiveModel::Restore(const CLiveMerge& merge) {
     beginResetModel();
     m_merge = merge;
     m_nShown = static_cast<int>(m_merge.Rows().size());
+    // A kept merge has no figures of its own: the ones held were the other list's.
+    m_insight.clear();
+    m_months.clear();
     m_gone.clear();
     if (m_bShowGone)
         for (const std::string& g : m_merge.Gone())

@@ -48,7 +48,8 @@ public:
 
     // Starts a new list (the previous run's keywords, when there is one).
     void Reset(const std::vector<std::string>* previous);
-    // Shows a list kept from before (Back), in the list's current order.
+    // Shows a list kept from before (Back), in the list's current order, without figures (a
+    // finished run's list comes back through LoadResult with its own).
     void Restore(const CLiveMerge& merge);
     struct CAnswer {
         unsigned source = 0;

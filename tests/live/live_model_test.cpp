@@ -123,6 +123,39 @@ TEST(LiveModel, TheChangeColumnAndRestore) {
     EXPECT_EQ(model.Merge().NewCount(), 1u);
 }
 
+// A list kept without figures (a stopped run's) comes back without the figures of the list
+// shown before it, even sorted by them.
+TEST(LiveModel, ARestoredListHasNoOtherListsFigures) {
+    CLiveModel model;
+    model.SetSourceNames({"A"});
+    model.Reset(nullptr);
+    model.AddAnswer(0, {"stopped one", "stopped two"}, "q");
+    const CLiveMerge kept = model.Merge();
+
+    CLiveResult finished;
+    finished.rows = {CLiveRow{"seo tools", 1, 1, "seo", false},
+                     CLiveRow{"seo audit", 1, 2, "seo", false}};
+    finished.insight = {{"tools", 1.5, "SEO tools", 1200, ""}, {"other", 0.5, "", 7, ""}};
+    finished.monthly = {{1000, 1200}, {std::nullopt, 7}};
+    model.LoadResult(finished);
+    ASSERT_EQ(model.index(0, kColGroup).data().toString(), "tools");
+
+    for (const int column : {-1, int{kColGroup}, int{kColScore}, int{kColViews}}) {
+        SCOPED_TRACE(testing::Message() << "sorted by column " << column);
+        model.sort(column, Qt::DescendingOrder);
+        model.Restore(kept);
+        ASSERT_EQ(model.rowCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            for (const int c : {kColGroup, kColScore, kColViews})
+                EXPECT_EQ(model.index(i, c).data().toString().toStdString(), "")
+                    << "row " << i << " col " << c;
+            EXPECT_TRUE(model.MonthsAt(i).empty());
+            EXPECT_TRUE(model.index(i, kColTrend).data(kLiveMonthsRole).toList().isEmpty());
+        }
+        model.LoadResult(finished);
+    }
+}
+
 namespace {
 
 // Every warning Qt's model checker gives while a test drives the proxy.
