@@ -86,6 +86,58 @@ std::string OpenProblem(const CStorageError& e) {
     return "it cannot be opened";
 }
 
+// One run's queries with their suggestions, in the order they were asked: one statement (a
+// query without any comes once, with a NULL position).
+CStorageError ReadQueries(const CDatabase& db, int64_t runId,
+                          std::vector<CLiveStoredQuery>& queries) {
+    CStatement s =
+        db.Prepare("SELECT q.id, q.source, q.query, q.status, q.from_cache, s.position, s.keyword"
+                   " FROM queries q LEFT JOIN suggestions s ON s.query_id=q.id"
+                   " WHERE q.run_id=? ORDER BY q.id, s.position");
+    s.Bind(1, runId);
+    int64_t last = 0;
+    const size_t first = queries.size();
+    while (s.Next()) {
+        if (queries.size() == first || s.Int(0) != last) {
+            last = s.Int(0);
+            CLiveStoredQuery q;
+            q.source = s.Text(1).value_or(std::string());
+            q.query = s.Text(2).value_or(std::string());
+            q.status = s.Text(3).value_or(std::string());
+            q.fromCache = s.Int(4) != 0;
+            queries.push_back(std::move(q));
+        }
+        if (std::optional<std::string> k = s.Text(6))
+            queries.back().suggestions.push_back(std::move(*k));
+    }
+    return s.Error();
+}
+
+// The columns of a run as a list shows it, with its counts from the indexes on queries and
+// suggestions; the caller adds the condition.
+constexpr char kRunInfoSql[] =
+    "SELECT r.id, r.seed, r.seed_key, r.settings, r.started, r.finished, r.aborted,"
+    " (SELECT count(*) FROM queries q WHERE q.run_id=r.id),"
+    " (SELECT count(*) FROM queries q WHERE q.run_id=r.id AND q.status='ok'),"
+    " (SELECT count(DISTINCT lower(s.keyword)) FROM queries q JOIN suggestions s"
+    "   ON s.query_id=q.id WHERE q.run_id=r.id)"
+    " FROM runs r ";
+
+CLiveRunInfo RunInfoOf(const CStatement& s) {
+    CLiveRunInfo r;
+    r.id = s.Int(0);
+    r.seed = s.Text(1).value_or(std::string());
+    r.seedKey = s.Text(2).value_or(std::string());
+    r.settings = s.Text(3).value_or(std::string());
+    r.started = static_cast<std::time_t>(s.Int(4));
+    r.finished = static_cast<std::time_t>(s.Int(5)); // NULL reads as 0
+    r.aborted = s.Int(6) != 0;
+    r.queries = static_cast<size_t>(s.Int(7));
+    r.answered = static_cast<size_t>(s.Int(8));
+    r.keywords = static_cast<size_t>(s.Int(9));
+    return r;
+}
+
 } // namespace
 
 CLiveStore::~CLiveStore() {
@@ -189,13 +241,10 @@ CFound<CLiveStoredRun> CLiveStore::PreviousRun(const std::string& seedKey,
         return s.Error() ? failure(s.Error()) : CFound<CLiveStoredRun>();
     run.id = s.Int(0);
     run.started = static_cast<std::time_t>(s.Int(1));
-    CStatement k = m_db.Prepare("SELECT s.keyword FROM suggestions s JOIN queries q "
-                                "ON q.id=s.query_id WHERE q.run_id=? ORDER BY q.id, s.position");
-    k.Bind(1, run.id);
-    while (k.Next())
-        run.keywords.push_back(k.Text(0).value_or(std::string()));
-    if (k.Error())
-        return failure(k.Error());
+    if (const CStorageError e = ReadQueries(m_db, run.id, run.queries))
+        return failure(e);
+    for (const CLiveStoredQuery& q : run.queries)
+        run.keywords.insert(run.keywords.end(), q.suggestions.begin(), q.suggestions.end());
     return run;
 }
 
@@ -203,34 +252,29 @@ CFound<std::vector<CLiveRunInfo>> CLiveStore::Runs(const std::string& seedKey, s
     std::lock_guard lock(m_mutex);
     if (!m_db)
         return {};
-    // The counts come from the indexes on queries and suggestions: one pass per run listed.
-    CStatement s = m_db.Prepare(
-        "SELECT r.id, r.seed, r.seed_key, r.settings, r.started, r.finished, r.aborted,"
-        " (SELECT count(*) FROM queries q WHERE q.run_id=r.id),"
-        " (SELECT count(*) FROM queries q WHERE q.run_id=r.id AND q.status='ok'),"
-        " (SELECT count(DISTINCT lower(s.keyword)) FROM queries q JOIN suggestions s"
-        "   ON s.query_id=q.id WHERE q.run_id=r.id)"
-        " FROM runs r WHERE (?1='' OR r.seed_key=?1) ORDER BY r.id DESC LIMIT ?2");
+    // One pass per run listed.
+    CStatement s = m_db.Prepare(std::string(kRunInfoSql) +
+                                "WHERE (?1='' OR r.seed_key=?1) ORDER BY r.id DESC LIMIT ?2");
     s.Bind(1, seedKey).Bind(2, static_cast<int64_t>(std::min<size_t>(limit, INT64_MAX)));
     std::vector<CLiveRunInfo> runs;
-    while (s.Next()) {
-        CLiveRunInfo r;
-        r.id = s.Int(0);
-        r.seed = s.Text(1).value_or(std::string());
-        r.seedKey = s.Text(2).value_or(std::string());
-        r.settings = s.Text(3).value_or(std::string());
-        r.started = static_cast<std::time_t>(s.Int(4));
-        r.finished = static_cast<std::time_t>(s.Int(5)); // NULL reads as 0
-        r.aborted = s.Int(6) != 0;
-        r.queries = static_cast<size_t>(s.Int(7));
-        r.answered = static_cast<size_t>(s.Int(8));
-        r.keywords = static_cast<size_t>(s.Int(9));
-        runs.push_back(std::move(r));
-    }
+    while (s.Next())
+        runs.push_back(RunInfoOf(s));
     if (s.Error())
         return CFound<std::vector<CLiveRunInfo>>::Failure(
             Line("cannot be read: the past runs", s.Error()));
     return runs;
+}
+
+CFound<CLiveRunInfo> CLiveStore::Run(int64_t runId) {
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return {};
+    CStatement s = m_db.Prepare(std::string(kRunInfoSql) + "WHERE r.id=?");
+    if (!s.Bind(1, runId).Next())
+        return s.Error()
+                   ? CFound<CLiveRunInfo>::Failure(Line("cannot be read: a past run", s.Error()))
+                   : CFound<CLiveRunInfo>();
+    return RunInfoOf(s);
 }
 
 CFound<std::vector<CLiveStoredQuery>> CLiveStore::RunQueries(int64_t runId) {
@@ -246,30 +290,9 @@ CFound<std::vector<CLiveStoredQuery>> CLiveStore::RunQueries(int64_t runId) {
         if (!r.Bind(1, runId).Next())
             return r.Error() ? failure(r.Error()) : CFound<std::vector<CLiveStoredQuery>>();
     }
-    // One statement for the queries and their suggestions (a query without any comes once,
-    // with a NULL position).
-    CStatement s =
-        m_db.Prepare("SELECT q.id, q.source, q.query, q.status, q.from_cache, s.position, s.keyword"
-                     " FROM queries q LEFT JOIN suggestions s ON s.query_id=q.id"
-                     " WHERE q.run_id=? ORDER BY q.id, s.position");
-    s.Bind(1, runId);
     std::vector<CLiveStoredQuery> queries;
-    int64_t last = 0;
-    while (s.Next()) {
-        if (queries.empty() || s.Int(0) != last) {
-            last = s.Int(0);
-            CLiveStoredQuery q;
-            q.source = s.Text(1).value_or(std::string());
-            q.query = s.Text(2).value_or(std::string());
-            q.status = s.Text(3).value_or(std::string());
-            q.fromCache = s.Int(4) != 0;
-            queries.push_back(std::move(q));
-        }
-        if (std::optional<std::string> k = s.Text(6))
-            queries.back().suggestions.push_back(std::move(*k));
-    }
-    if (s.Error())
-        return failure(s.Error());
+    if (const CStorageError e = ReadQueries(m_db, runId, queries))
+        return failure(e);
     return queries;
 }
 

@@ -35,12 +35,6 @@ struct CWikiViews {
     std::time_t fetched = 0;
 };
 
-struct CLiveStoredRun {
-    int64_t id = 0;
-    std::time_t started = 0;
-    std::vector<std::string> keywords; // every suggestion of the run, first answers first
-};
-
 // One query of a stored run as it was asked and answered.
 struct CLiveStoredQuery {
     std::string source; // the source's key
@@ -48,6 +42,14 @@ struct CLiveStoredQuery {
     std::string status; // "ok" for an answer (see docs/live-database.md)
     bool fromCache = false;
     std::vector<std::string> suggestions; // suggestion i has position i + 1
+};
+
+struct CLiveStoredRun {
+    int64_t id = 0;
+    std::time_t started = 0;
+    std::vector<std::string> keywords; // every suggestion of the run, first answers first
+    // The queries as asked: what a later run is compared on, however far that one gets.
+    std::vector<CLiveStoredQuery> queries;
 };
 
 // A past run as a list of runs shows it.
@@ -79,14 +81,17 @@ public:
     int64_t BeginRun(const std::string& seed, const std::string& seedKey,
                      const std::string& settings, std::time_t now);
     void FinishRun(int64_t runId, std::time_t now, bool aborted);
-    // The latest completed run before runId with the same seed key and settings; a failure
-    // when the history cannot be read (the store stays open: the run can still be kept).
+    // The latest completed run before runId with the same seed key and settings, with its
+    // queries; a failure when the history cannot be read (the store stays open: the run can
+    // still be kept).
     CFound<CLiveStoredRun> PreviousRun(const std::string& seedKey, const std::string& settings,
                                        int64_t runId);
 
     // The runs of a seed key (every settings), newest first; with an empty key, the runs of
     // every seed. At most limit runs.
     CFound<std::vector<CLiveRunInfo>> Runs(const std::string& seedKey, size_t limit = 200);
+    // One run as the list shows it; nothing found for a run that is not there.
+    CFound<CLiveRunInfo> Run(int64_t runId);
     // One run's queries with their suggestions, in the order they were asked; nothing found
     // for a run that is not there.
     CFound<std::vector<CLiveStoredQuery>> RunQueries(int64_t runId);

@@ -301,3 +301,56 @@ TEST(LiveStorePastRuns, ARunThatCannotBeReadSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+// One run read by its id, as the list shows it; the previous run comes with its queries, the
+// failed ones too, which a later run is compared on.
+TEST(LiveStorePastRuns, OneRunIsReadByItsIdAndThePreviousWithItsQueries) {
+    CTempProgramFolder folder;
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(folder.PathOf(kLiveDatabaseName))) << store.LastError();
+    const int64_t r1 = store.BeginRun("SEO", "seo", "sources=google", 100);
+    ASSERT_TRUE(store.SaveQuery(r1, "google", "seo", "u1", 100, "ok", false,
+                                {"seo tools", "SEO Tools", "seo audit"}));
+    ASSERT_TRUE(store.SaveQuery(r1, "bing", "seo", "u2", 101, "http 500", false, {}));
+    store.FinishRun(r1, 110, false);
+    const int64_t r2 = store.BeginRun("seo", "seo", "sources=google", 200);
+    ASSERT_TRUE(store.SaveQuery(r2, "google", "seo", "u1", 200, "ok", true, {"seo news"}));
+    store.FinishRun(r2, 210, true);
+
+    const CFound<CLiveRunInfo> first = store.Run(r1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, r1);
+    EXPECT_EQ(first->seed, "SEO");
+    EXPECT_EQ(first->seedKey, "seo");
+    EXPECT_EQ(first->settings, "sources=google");
+    EXPECT_EQ(first->started, 100);
+    EXPECT_EQ(first->finished, 110);
+    EXPECT_FALSE(first->aborted);
+    EXPECT_EQ(first->queries, 2u);
+    EXPECT_EQ(first->answered, 1u);
+    EXPECT_EQ(first->keywords, 2u);
+    const CFound<CLiveRunInfo> stopped = store.Run(r2);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->aborted);
+    EXPECT_EQ(stopped->keywords, 1u);
+    const CFound<CLiveRunInfo> none = store.Run(r2 + 1);
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(none.Failed());
+
+    // The stopped run is never the one compared with.
+    const CFound<CLiveStoredRun> previous = store.PreviousRun("seo", "sources=google", 0);
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(previous->id, r1);
+    EXPECT_EQ(previous->keywords,
+              (std::vector<std::string>{"seo tools", "SEO Tools", "seo audit"}));
+    ASSERT_EQ(previous->queries.size(), 2u);
+    EXPECT_EQ(previous->queries[0].status, "ok");
+    EXPECT_EQ(previous->queries[0].suggestions, previous->keywords);
+    EXPECT_EQ(previous->queries[1].source, "bing");
+    EXPECT_EQ(previous->queries[1].status, "http 500");
+    EXPECT_TRUE(previous->queries[1].suggestions.empty());
+}
+
+} // namespace
