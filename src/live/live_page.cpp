@@ -317,8 +317,15 @@ void CLivePage::OpenPastRun(int64_t runId) {
         if (!r)
             return {};
         return [this, result = std::move(*r)] {
-            if (!IsRunning())
-                ShowResult(result);
+            if (IsRunning())
+                return;
+            // The list it replaces stays reachable by Back, as when a run replaces it; the run
+            // shown already replaces nothing.
+            if (!(m_bResultShown && m_result.runId == result.runId))
+                KeepShownList();
+            m_strListSeed = result.seed;
+            ShowResult(result);
+            m_pBack->setEnabled(CanGoBack());
         };
     });
 }
@@ -801,13 +808,7 @@ void CLivePage::StartRun(const std::string& seed) {
         LiveSessionSetup(m_sources, std::move(settings), LiveSeedsOfText(seed), m_pHistory);
 
     // The list shown so far stays reachable by Back.
-    if (!m_pModel->Merge().Rows().empty()) {
-        m_backLists.push_back(CShownList{m_strListSeed, m_pModel->Merge(), m_bHasPrevious,
-                                         m_previousStarted, ProgressText(), PlannedText(),
-                                         m_bResultShown ? std::optional(m_result) : std::nullopt});
-        if (m_backLists.size() > kLiveBackLists)
-            m_backLists.pop_front();
-    }
+    KeepShownList();
     // What is known of the old list (its comparison above all) is not this run's.
     m_result = CLiveResult();
     m_bResultShown = false;
@@ -817,6 +818,9 @@ void CLivePage::StartRun(const std::string& seed) {
     // The previous run comes with the run's begin, from its worker.
     m_bHasPrevious = false;
     m_previousStarted = 0;
+    m_nRunId = 0;
+    m_previousRun.reset();
+    m_runAnswers.clear();
     m_pending.clear();
     m_pModel->Reset(nullptr);
 
@@ -840,6 +844,16 @@ void CLivePage::StartRun(const std::string& seed) {
     });
 }
 
+void CLivePage::KeepShownList() {
+    if (m_pModel->Merge().Rows().empty())
+        return;
+    m_backLists.push_back(CShownList{m_strListSeed, m_pModel->Merge(), m_bHasPrevious,
+                                     m_previousStarted, ProgressText(), PlannedText(),
+                                     m_bResultShown ? std::optional(m_result) : std::nullopt});
+    if (m_backLists.size() > kLiveBackLists)
+        m_backLists.pop_front();
+}
+
 void CLivePage::EndRun(bool aborted) {
     if (!m_pRun)
         return;
@@ -851,6 +865,17 @@ void CLivePage::EndRun(bool aborted) {
         m_pRun->Abort();
     m_pRun.reset();
     ++m_nRun; // whatever is still on its way belongs to no run now
+    // A stopped run's list was marked against every keyword of the run before it: only the
+    // queries both asked count, the ones it never got to neither new nor gone.
+    if (aborted && m_previousRun) {
+        CLiveResult stopped =
+            LiveStoppedResult(m_pModel->Merge().Rows(), m_runAnswers, *m_previousRun);
+        stopped.runId = m_nRunId;
+        stopped.seed = m_strListSeed;
+        ShowResult(stopped);
+    }
+    m_previousRun.reset();
+    m_runAnswers.clear();
     m_pGo->setText(QString::fromLatin1(kLiveGoText));
     // What happened, not what was going on; the plan for a next run shows once it changes.
     const CLiveProgress& p = m_lastProgress;
@@ -872,6 +897,9 @@ void CLivePage::OnBegun(int nRun, const CLiveBegun& begun) {
     // Before any answer of the run: the list starts again with what to compare against.
     m_bHasPrevious = begun.previous.has_value();
     m_previousStarted = begun.previous ? begun.previous->started : 0;
+    m_nRunId = begun.runId;
+    m_previousRun = begun.previous;
+    m_runAnswers.clear();
     m_pending.clear();
     m_pModel->Reset(begun.previous ? &begun.previous->keywords : nullptr);
     if (m_pShowGone->isChecked())
@@ -885,6 +913,9 @@ void CLivePage::OnAnswer(int nRun, const CLiveAnswer& answer) {
     // The session numbers sources as the tab does.
     m_pending.push_back(CLiveModel::CAnswer{static_cast<unsigned>(answer.source),
                                             answer.suggestions, answer.query});
+    if (answer.source < m_sources.size())
+        m_runAnswers.push_back(CLiveStoredQuery{m_sources[answer.source].key, answer.query, "ok",
+                                                answer.fromCache, answer.suggestions});
     if (!m_pFlushTimer->isActive())
         m_pFlushTimer->start();
 }

@@ -4,14 +4,16 @@
 // Go asks today's suggestion services for the seed and its expansions (CLiveRun on worker
 // threads of the program's worker set); its reports are queued to the page through the page's
 // link (a worker never waits for the window) and answers are merged into one list in batches.
-// The same button aborts: rows already in stay, nothing later is added. Every run and answer
+// The same button aborts: rows already in stay, nothing later is added, and the list is
+// compared with the previous run on the queries both asked. Every run and answer
 // is kept in "live.sqlite" in the data folder (when it can be used), which also serves answers
 // younger than a day unless Refresh is on; the history is opened, read and written on the
 // run's workers only, so a locked file never stalls the window.
 //
 // Keyboard: every button has a mnemonic, Ctrl+F goes to the filter, the list's menu (Alt+M,
 // or the context menu) sorts by any column, and Back (Alt+B, Alt+Left) returns to the lists
-// shown before a new run replaced them (the last kLiveBackLists of this program run).
+// shown before a new run or a past run opened replaced them (the last kLiveBackLists of this
+// program run).
 #include "live/live_model.h"
 #include "live/live_run.h"
 #include "live/live_session.h"
@@ -162,6 +164,8 @@ private:
     void ShowMessages();
     void OnResult(int nRun, const CLiveResult& result);
     void ShowResult(const CLiveResult& result);
+    // The list shown goes onto the lists Back returns to (when it has rows).
+    void KeepShownList();
     void UpdateViews();
     void ShowRunsMenu();
     // Runs work that reads the history on a worker; done runs on the window's thread later.
@@ -183,8 +187,9 @@ private:
     std::vector<CLiveSource> m_openSites;
     std::shared_ptr<CLiveHistory> m_pHistory;
     std::shared_ptr<CLiveSession> m_pRun;
-    // Of the list shown when its run finished (groups, map, workbook, the comparison's note);
-    // empty while a run goes and after one was stopped.
+    // Of the list shown when its run finished (groups, map, workbook, the comparison's note) or
+    // was stopped (its comparison alone); empty while a run goes and after a stopped run that
+    // had nothing to compare with.
     CLiveResult m_result;
     bool m_bResultShown = false;
     std::vector<CLiveRunInfo> m_pastRuns;
@@ -197,6 +202,11 @@ private:
     int m_nRun = 0; // the run the page listens to; reports of earlier runs are dropped
     std::time_t m_previousStarted = 0;
     bool m_bHasPrevious = false;
+    // Of the run going: its record, the run it is compared with and the answers in its list,
+    // so that a stop compares only what both runs asked.
+    int64_t m_nRunId = 0;
+    std::optional<CLiveStoredRun> m_previousRun;
+    std::vector<CLiveStoredQuery> m_runAnswers;
     // The lists a new run replaced, the latest last, for Back.
     struct CShownList {
         std::string seed;

@@ -308,15 +308,23 @@ CFound<CLiveChange> CompareStoredRuns(CLiveStore& store, int64_t a, int64_t b) {
     return CompareLiveRuns(*older, *newer);
 }
 
+CLiveResult LiveStoppedResult(std::vector<CLiveRow> rows,
+                              const std::vector<CLiveStoredQuery>& answered,
+                              const CLiveStoredRun& previous) {
+    CLiveResult r;
+    r.rows = std::move(rows);
+    r.insight.resize(r.rows.size());
+    r.monthly.resize(r.rows.size());
+    r.allAnswered = false;
+    ApplyChange(r, CompareLiveRuns(previous.queries, answered), previous.started);
+    return r;
+}
+
 CFound<CLiveResult> LoadLiveRun(CLiveStore& store, int64_t runId,
                                 const std::vector<CLiveSource>& sources) {
-    CFound<std::vector<CLiveRunInfo>> runs = store.Runs(std::string(), SIZE_MAX);
-    if (!runs)
-        return runs.Failed() ? CFound<CLiveResult>::Failure(runs.Error()) : CFound<CLiveResult>();
-    const auto info = std::find_if(runs->begin(), runs->end(),
-                                   [&](const CLiveRunInfo& r) { return r.id == runId; });
-    if (info == runs->end())
-        return {};
+    CFound<CLiveRunInfo> info = store.Run(runId);
+    if (!info)
+        return info.Failed() ? CFound<CLiveResult>::Failure(info.Error()) : CFound<CLiveResult>();
     CFound<std::vector<CLiveStoredQuery>> queries = store.RunQueries(runId);
     if (!queries)
         return queries.Failed() ? CFound<CLiveResult>::Failure(queries.Error())
@@ -326,6 +334,7 @@ CFound<CLiveResult> LoadLiveRun(CLiveStore& store, int64_t runId,
     const std::string lang = SettingOf(info->settings, "lang");
     CLiveResult r = LiveResultOf(*queries, sources, seeds, mode, lang);
     r.runId = runId;
+    r.seed = info->seed;
     r.started = info->started;
     r.allAnswered = info->answered == info->queries && info->finished != 0 && !info->aborted;
     // The figures kept, however old: a past run is shown as it can be without asking.
@@ -337,11 +346,8 @@ CFound<CLiveResult> LoadLiveRun(CLiveStore& store, int64_t runId,
     ApplyDemand(r, CLiveDemandFetch(demand, &store, clock).Fetch(RowKeywords(r)));
     // The run before it of the same seeds and settings.
     CFound<CLiveStoredRun> previous = store.PreviousRun(info->seedKey, info->settings, runId);
-    if (previous) {
-        CFound<std::vector<CLiveStoredQuery>> before = store.RunQueries(previous->id);
-        if (before)
-            ApplyChange(r, CompareLiveRuns(*before, *queries), previous->started);
-    }
+    if (previous)
+        ApplyChange(r, CompareLiveRuns(previous->queries, *queries), previous->started);
     return r;
 }
 
@@ -434,16 +440,13 @@ void CLiveSession::Finished() {
     const CLiveSettings& s = m_setup.settings;
     CLiveResult r = LiveResultOf(m_answers, m_setup.sources, m_setup.seeds, s.expansion, s.lang);
     r.runId = m_nRunId;
+    r.seed = m_strSeed;
     r.started = m_started;
     r.allAnswered = m_answers.size() == m_last.planned;
     std::shared_ptr<CLiveStore> store = m_setup.history ? m_setup.history->Store() : nullptr;
-    if (m_previous && store) {
-        CFound<std::vector<CLiveStoredQuery>> before = store->RunQueries(m_previous->id);
-        if (before)
-            ApplyChange(r, CompareLiveRuns(*before, m_answers), m_previous->started);
-        else if (before.Failed())
-            m_sink->OnLine(before.Error());
-    }
+    // The previous run came with its queries at the begin: nothing more to read.
+    if (m_previous)
+        ApplyChange(r, CompareLiveRuns(m_previous->queries, m_answers), m_previous->started);
     if (s.demand && !r.rows.empty() && !m_bAbort) {
         CLiveDemandConfig cfg;
         cfg.titlesUrl = m_setup.titlesUrl;

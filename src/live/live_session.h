@@ -63,6 +63,7 @@ struct CLiveResult {
     std::vector<std::string> gone;
     std::vector<std::pair<std::string, size_t>> groups; // name, keywords; "other" last
     std::vector<std::string> sourceNames;               // bit i of a row's sources
+    std::string seed;                                   // the run's seeds, one per line
     int64_t runId = 0;
     std::time_t started = 0;
     bool hasPrevious = false;
@@ -159,12 +160,19 @@ CLiveResult LiveResultOf(const std::vector<CLiveStoredQuery>& queries,
                          const std::vector<std::string>& seeds, ELiveExpansion mode,
                          const std::string& lang);
 
-// A past run from the store, without the network: its list with the store's demand figures,
-// and compared with the run before it of the same seeds and settings. The figures are taken
-// however old they are, so the time of reading does not matter. Nothing found for a run that
-// is not there; a failure carries the store's line.
+// A past run from the store (that run alone is read), without the network: its list with the
+// store's demand figures, and compared with the run before it of the same seeds and settings.
+// The figures are taken however old they are, so the time of reading does not matter. Nothing
+// found for a run that is not there; a failure carries the store's line.
 CFound<CLiveResult> LoadLiveRun(CLiveStore& store, int64_t runId,
                                 const std::vector<CLiveSource>& sources);
+// A run stopped before its end, as far as its list got (rows in the list's order): marked by
+// the comparison of the queries it answered with the previous run's. The queries it never
+// asked count neither as new nor as gone, as a paused source's do, and the comparison is then
+// partial. No groups or figures: a stopped run has none.
+CLiveResult LiveStoppedResult(std::vector<CLiveRow> rows,
+                              const std::vector<CLiveStoredQuery>& answered,
+                              const CLiveStoredRun& previous);
 // What an export writes: the list, then (withGone) the gone keywords as rows marked "gone".
 struct CLiveExport {
     std::vector<CLiveRow> rows;

@@ -1147,6 +1147,121 @@ TEST_F(LivePageTest, BackShowsTheNoteOfTheRunsItsListCompared) {
     EXPECT_EQ(page.SummaryText(), partial);
 }
 
+// A run stopped before its end is compared on what both runs asked: the keywords of the query
+// it never asked are not gone, and the summary says the comparison is partial. The same when
+// the stopped run is opened again from Past runs, and compared from there.
+TEST_F(LivePageTest, AStoppedRunCountsNoKeywordOfAQueryItNeverAskedAsGone) {
+    Reply("google", "seo", R"(["seo",["seo tools","seo audit"]])");
+    Reply("google", "ads", R"(["ads",["ads manager"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo\nads"));
+    EXPECT_EQ(page.SummaryText(), "3 keywords");
+    const int64_t first = page.ShownRunId();
+
+    // "seo" is answered at once, with one keyword changed; "ads" never gets its answer.
+    ServeGated({"seo"}, R"(["seo",["seo tools","seo news"]])", R"(["ads",["late"]])");
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("seo\nads");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 4; })); // "ads" waits
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 2; }));
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_FALSE(page.IsRunning());
+    const std::string note = "(compared on 1 queries; 1 query was not answered in both runs)";
+    const std::string stopped = page.SummaryText();
+    EXPECT_EQ(stopped.rfind("2 keywords, 1 new, 1 gone since ", 0), 0u) << stopped;
+    EXPECT_NE(stopped.find(note), std::string::npos) << stopped;
+    EXPECT_EQ(Column(page, kColNew), (Strings{"", "new"}));
+    Ctl<QCheckBox>(page, LiveNames::kShowGone)->setChecked(true);
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"seo tools", "seo news", "seo audit"}));
+    Ctl<QCheckBox>(page, LiveNames::kShowGone)->setChecked(false);
+    const int64_t second = page.ShownRunId();
+    ASSERT_NE(second, 0);
+    ASSERT_NE(second, first);
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_EQ(page.SummaryText(), stopped);
+
+    // Kept as stopped: read back from the file, it is compared alike.
+    server.ClearLog();
+    page.OpenPastRun(first);
+    ASSERT_TRUE(WaitUntil([&] { return page.ShownRunId() == first; }));
+    page.OpenPastRun(second);
+    ASSERT_TRUE(WaitUntil([&] { return page.ShownRunId() == second; }));
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"seo tools", "seo news"}));
+    EXPECT_EQ(page.SummaryText(), stopped);
+    page.ComparePastRuns(first, second);
+    ASSERT_TRUE(WaitUntil([&] {
+        return page.Messages().find(": 1 new, 1 gone " + note) != std::string::npos;
+    })) << page.Messages();
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// Back to a stopped run's list shows it without the group and score of the list after it.
+TEST_F(LivePageTest, BackToAStoppedListShowsNoFiguresOfAnotherList) {
+    ServeGated({"ads"}, R"(["ads",["ads manager","ads tools"]])", R"(["x",["late"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    SetExpansion(page, "az");
+    Ctl<QComboBox>(page, LiveNames::kSeed)->setEditText("ads");
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_TRUE(WaitUntil([&] { return page.Proxy().rowCount() == 2; }));
+    Ctl<QPushButton>(page, LiveNames::kGo)->click();
+    ASSERT_FALSE(page.IsRunning());
+    gate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_EQ(Column(page, kColGroup), (Strings{"", ""}));
+
+    server.Fallback([this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(["seo",["seo tools","seo tools free"]])", "application/json");
+    });
+    SetExpansion(page, "seed");
+    ASSERT_TRUE(Go(page, "seo"));
+    EXPECT_EQ(Column(page, kColGroup), (Strings{"tools", "tools"}));
+    page.GoBack();
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"ads manager", "ads tools"}));
+    EXPECT_EQ(Column(page, kColGroup), (Strings{"", ""}));
+    EXPECT_EQ(Column(page, kColScore), (Strings{"", ""}));
+    EXPECT_EQ(Column(page, kColViews), (Strings{"", ""}));
+}
+
+// Opening a past run keeps the list shown for Back, as a new run does; opening the run shown
+// replaces nothing.
+TEST_F(LivePageTest, OpeningAPastRunKeepsTheListShownForBack) {
+    Reply("google", "*", R"(["seo",["seo tools","seo audit"]])");
+    CLivePage& page = Open();
+    Choose(page, {"google"});
+    Ctl<QCheckBox>(page, LiveNames::kRefresh)->setChecked(true);
+    ASSERT_TRUE(Go(page, "seo"));
+    const int64_t first = page.ShownRunId();
+    Reply("google", "*", R"(["seo",["seo news"]])");
+    ASSERT_TRUE(Go(page, "seo"));
+    const int64_t second = page.ShownRunId();
+    const std::string summary = page.SummaryText();
+    ASSERT_NE(first, second);
+
+    page.OpenPastRun(first);
+    ASSERT_TRUE(WaitUntil([&] { return page.ShownRunId() == first; }));
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"seo tools", "seo audit"}));
+    EXPECT_TRUE(Ctl<QPushButton>(page, LiveNames::kBack)->isEnabled());
+    page.GoBack();
+    EXPECT_EQ(page.ShownRunId(), second);
+    EXPECT_EQ(Column(page, kColKeyword), Strings{"seo news"});
+    EXPECT_EQ(page.SummaryText(), summary);
+
+    page.OpenPastRun(second);
+    ASSERT_TRUE(WaitUntil([&] { return AppWorkers().Running() == 0; }));
+    ProcessEvents();
+    EXPECT_EQ(page.ShownRunId(), second);
+    page.GoBack(); // the first run's list, as its run left it
+    EXPECT_EQ(page.ShownRunId(), first);
+    EXPECT_EQ(Column(page, kColKeyword), (Strings{"seo tools", "seo audit"}));
+    EXPECT_FALSE(page.CanGoBack());
+}
+
 // A user of "lexoria --live" who opens the tab later still gets the tab's notice, with
 // Wikipedia in it: the command line's line is its own, said once there.
 TEST_F(LivePageTest, TheCommandLinesLineLeavesTheTabsNoticeDue) {

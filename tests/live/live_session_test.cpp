@@ -496,6 +496,121 @@ TEST_F(LiveSessionTest, DemandFiguresOfAPastRunComeFromTheFile) {
     EXPECT_EQ(loaded->insight[0].wikiTitle, "Search engine optimization");
 }
 
+// ---- past and stopped runs without the network -----------------------------------------------
+
+// The runs row holding mark is damaged: the overflow page of its long seed where mark stands
+// is made to point past the end of the file, so that row cannot be read and the others can.
+// The file must be closed (its log written back).
+void DamageRowHolding(const std::string& path, const std::string& mark) {
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::string bytes;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.append(buf, n);
+    ASSERT_GT(bytes.size(), 100u);
+    size_t pageSize =
+        (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const size_t at = bytes.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(mark, at + 1), std::string::npos);
+    ASSERT_GE(at, pageSize);
+    const char next[4] = {0x7f, 0x7f, 0x7f, 0x7f};
+    ASSERT_EQ(std::fseek(f, static_cast<long>(at / pageSize * pageSize), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(next, 1, 4, f), 4u);
+    std::fclose(f);
+}
+
+// A past run is read alone: a damaged row of another run does not keep it from opening; the
+// damaged run's failure carries its line, and a run not there is nothing.
+TEST(LiveLoadRun, ReadsThatRunAloneAndTellsWhyItCannot) {
+    CTempProgramFolder folder;
+    const std::string path = folder.PathOf(kLiveDatabaseName);
+    const std::vector<CLiveSource> sources = {
+        {"Google", "google", "http://127.0.0.1:9/g?q={q}", ELiveReply::OpenSearch, false}};
+    // Long enough to need overflow pages after the one the mark is on.
+    const std::string mark = "damaged-row-mark";
+    const std::string longSeed = std::string(5000, 'a') + mark + std::string(12000, 'b');
+    int64_t damaged = 0, good = 0;
+    {
+        CLiveStore store;
+        ASSERT_TRUE(store.Open(path)) << store.LastError();
+        damaged = store.BeginRun(longSeed, "long", "sources=google;expansion=seed", 100);
+        store.FinishRun(damaged, 110, false);
+        good = store.BeginRun("seo", "seo", "sources=google;expansion=seed", 200);
+        ASSERT_TRUE(store.SaveQuery(good, "google", "seo", "u", 200, "ok", false, {"seo tools"}));
+        store.FinishRun(good, 210, false);
+        ASSERT_TRUE(LoadLiveRun(store, damaged, sources));
+    }
+    DamageRowHolding(path, mark);
+
+    CLiveStore store;
+    ASSERT_TRUE(store.Open(path)) << store.LastError();
+    const CFound<CLiveResult> loaded = LoadLiveRun(store, good, sources);
+    ASSERT_TRUE(loaded) << loaded.Error();
+    ASSERT_EQ(loaded->rows.size(), 1u);
+    EXPECT_EQ(loaded->rows[0].keyword, "seo tools");
+    EXPECT_EQ(loaded->seed, "seo");
+    EXPECT_TRUE(loaded->allAnswered);
+
+    const CFound<CLiveResult> broken = LoadLiveRun(store, damaged, sources);
+    EXPECT_FALSE(broken);
+    ASSERT_TRUE(broken.Failed());
+    EXPECT_EQ(broken.Error().rfind("The Live history (" + path + ") cannot be read: a past run", 0),
+              0u)
+        << broken.Error();
+    EXPECT_NE(broken.Error().find("malformed"), std::string::npos) << broken.Error();
+    // The list of every run meets the damaged row too.
+    EXPECT_TRUE(store.Runs(std::string()).Failed());
+
+    const CFound<CLiveResult> none = LoadLiveRun(store, good + 1, sources);
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(none.Failed());
+}
+
+// A run stopped before its end is compared on the queries both runs answered: the previous
+// run's keywords of the queries it never asked are not gone, and the summary says the
+// comparison is partial.
+TEST(LiveStoppedRun, OnlyTheQueriesBothAnsweredAreCompared) {
+    CLiveStoredRun previous;
+    previous.id = 1;
+    previous.started = 1700000000;
+    previous.queries = {{"google", "seo", "ok", false, {"seo tools", "seo audit"}},
+                        {"bing", "seo", "http 500", false, {}},
+                        {"google", "seo a", "ok", false, {"seo agency", "seo tools"}},
+                        {"google", "seo b", "ok", false, {"seo book"}}};
+    // Stopped after two answers (bing's "seo" was answered this time, but not before).
+    const std::vector<CLiveStoredQuery> answered = {
+        {"google", "SEO", "ok", false, {"seo tools", "seo news"}},
+        {"bing", "seo", "ok", false, {"seo bing"}}};
+    const std::vector<CLiveRow> rows = {CLiveRow{"seo tools", 1, 1, "SEO", false},
+                                        CLiveRow{"seo news", 1, 2, "SEO", true},
+                                        CLiveRow{"seo bing", 2, 1, "seo", true}};
+    const CLiveResult r = LiveStoppedResult(rows, answered, previous);
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows[0].keyword, "seo tools");
+    EXPECT_FALSE(r.rows[0].isNew);
+    EXPECT_TRUE(r.rows[1].isNew);
+    EXPECT_FALSE(r.rows[2].isNew); // its query was not answered before: not new
+    EXPECT_EQ(r.insight[1].change, "new");
+    EXPECT_EQ(r.insight[2].change, "");
+    EXPECT_EQ(r.gone, (Strings{"seo audit"})); // not "seo agency" nor "seo book"
+    EXPECT_EQ(r.newCount, 1u);
+    EXPECT_TRUE(r.hasPrevious);
+    EXPECT_FALSE(r.allAnswered);
+    EXPECT_TRUE(r.groups.empty());
+    EXPECT_EQ(r.insight[0].group, "");
+    EXPECT_EQ(r.change.compared, 1u);
+    EXPECT_EQ(r.change.leftOut, 3u);
+    const std::string summary = r.Summary();
+    EXPECT_EQ(summary.rfind("3 keywords, 1 new, 1 gone since ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("(compared on 1 queries; 3 queries were not answered in both runs)"),
+              std::string::npos)
+        << summary;
+}
+
 // ---- exports --------------------------------------------------------------------------------
 
 TEST(LiveInsightCsv, GroupScoreDemandAndChangeArePlainCells) {
