@@ -654,8 +654,11 @@ CImportResult CSnapshotWriter::Finish() {
     if (w.kind.index) {
         // Small sorted runs merged by helper threads beat one big sort in memory: a run that
         // fits the processor's cache sorts several times faster.
+        // The pages written so far stay in memory (up to the import's cache) rather than be
+        // spilled to the log and read back for the index.
         db.Exec("PRAGMA cache_size=-" + std::to_string(kIndexCacheKiB) +
-                "; PRAGMA threads=" + std::to_string(kIndexThreads));
+                "; PRAGMA threads=" + std::to_string(kIndexThreads) +
+                "; PRAGMA cache_spill=" + std::to_string(kImportCacheKiB / 4));
         CStorageError e =
             db.Exec("CREATE INDEX " + w.table + "_domain ON " + w.table + w.kind.index);
         db.Exec("PRAGMA cache_size=-" + std::to_string(kImportCacheKiB));
