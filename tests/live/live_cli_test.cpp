@@ -3,6 +3,7 @@
 #include "live/live_store.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
+#include "support/program_run.h"
 #include "support/test_env.h"
 
 #include <QSettings>
@@ -19,24 +20,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
-struct CRunResult {
-    int status = -1;
-    std::string out, err;
-};
+using CRunResult = CProgramRun;
 
 class LiveCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A copy of the program in the temporary folder: that is its program and data folder.
-        m_exe = m_folder.PathOf("lexoria");
-        std::filesystem::copy_file(LEXORIA_EXE, m_exe);
         m_server.On("/google", [this](const httplib::Request& req, httplib::Response& res) {
             res.set_content(R"([")" + req.get_param_value("q") + R"(",)" + m_google + "]",
                             "application/json");
@@ -90,97 +82,20 @@ protected:
         std::snprintf(buf, sizeof buf, "%04d%02d", y, m);
         return buf;
     }
-    // The program's environment: its own home, config and data folders, no display.
-    std::vector<std::string> Environment() {
-        const std::string_view replaced[] = {"DISPLAY",        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                             "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                             "XDG_RUNTIME_DIR"};
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string_view entry = *e;
-            if (std::find(std::begin(replaced), std::end(replaced),
-                          entry.substr(0, entry.find('='))) == std::end(replaced))
-                env.emplace_back(entry);
-        }
-        const std::string home = m_folder.Folder();
-        env.push_back("HOME=" + home);
-        env.push_back("XDG_CONFIG_HOME=" + home + "config");
-        env.push_back("XDG_DATA_HOME=" + home + "data");
-        env.push_back("XDG_RUNTIME_DIR=" + home);
-        return env;
-    }
-    // Started with posix_spawn, as the other command-line tests do; output goes to files.
     CRunResult Run(std::vector<std::string> args) {
-        std::vector<std::string> env = Environment();
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        args.insert(args.begin(), {m_exe, "--live"});
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = m_folder.PathOf("run.out"),
-                          errPath = m_folder.PathOf("run.err");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        CRunResult r;
-        if (rc != 0) {
-            ADD_FAILURE() << "--live did not start: " << std::strerror(rc);
-            return r;
-        }
-        int status = 0;
-        if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "--live did not end";
-            return r;
-        }
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = m_folder.ReadFile("run.out");
-        r.err = m_folder.ReadFile("run.err");
-        return r;
+        args.insert(args.begin(), {m_program.Exe(), "--live"});
+        return m_program.Run(args);
     }
     // As Run, with standard error on the other end of fd (a terminal's or a pipe's) read as
     // the program writes it; standard output goes to a file.
     // during sees the program and what it wrote so far, while it runs.
     CRunResult RunWithStderr(std::vector<std::string> args, int childFd, int readFd,
                              const std::function<void(pid_t, const std::string&)>& during = {}) {
-        std::vector<std::string> env = Environment();
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        args.insert(args.begin(), {m_exe, "--live"});
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = m_folder.PathOf("run.out");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, childFd, 2);
-        posix_spawn_file_actions_addclose(&actions, childFd);
-        posix_spawn_file_actions_addclose(&actions, readFd);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        args.insert(args.begin(), {m_program.Exe(), "--live"});
+        const pid_t pid = m_program.Start(args, {}, childFd, readFd);
         close(childFd); // the read end sees the end once the program's copy closes
         CRunResult r;
-        if (rc != 0) {
-            ADD_FAILURE() << "--live did not start: " << std::strerror(rc);
+        if (pid < 0) {
             close(readFd);
             return r;
         }
@@ -213,7 +128,7 @@ protected:
             ADD_FAILURE() << "--live did not end";
             return r;
         }
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.status = CProgramCopy::ExitStatus(status);
         r.out = m_folder.ReadFile("run.out");
         return r;
     }
@@ -284,7 +199,8 @@ protected:
     CTempProgramFolder m_folder;
     CGate m_gate; // outlives the server's handler threads
     CFixtureServer m_server;
-    std::string m_exe;
+    // A copy of the program in the temporary folder: that is its program and data folder.
+    CProgramCopy m_program{LEXORIA_EXE, m_folder.Folder()};
     std::string m_google = R"(["seo tools","seo audit"])";
     int m_bingStatus = 200;
 };

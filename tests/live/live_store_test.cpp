@@ -1,34 +1,15 @@
 // The Live history's store: failures that read as "nothing there", and files that are not its
 // own, on real SQLite files.
 #include "live/live_store.h"
+#include "support/sqlite_files.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 namespace {
-
-void RunSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* e = dir ? readdir(dir) : nullptr)
-        if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
-    if (dir)
-        closedir(dir);
-    return names;
-}
 
 // A history that cannot be read says so with SQLite's reason; it is not "no previous run" or
 // "no stored answer".
@@ -45,7 +26,7 @@ TEST(LiveStoreFailures, ReadsThatFailCarryTheirCause) {
     ASSERT_TRUE(store.PreviousRun("seo", "s", 0));
 
     // Another program takes a table away from under the open store.
-    RunSql(path, "DROP TABLE suggestions");
+    RunSqlOn(path, "DROP TABLE suggestions");
     const CFound<CLiveStoredRun> previous = store.PreviousRun("seo", "s", 0);
     EXPECT_FALSE(previous);
     ASSERT_TRUE(previous.Failed());
@@ -65,7 +46,7 @@ TEST(LiveStoreFailures, ReadsThatFailCarryTheirCause) {
     EXPECT_FALSE(again);
     EXPECT_FALSE(again.Failed());
 
-    RunSql(path, "DROP TABLE runs");
+    RunSqlOn(path, "DROP TABLE runs");
     const CFound<CLiveStoredRun> none = store.PreviousRun("seo", "s", 0);
     EXPECT_FALSE(none);
     EXPECT_NE(none.Error().find("no such table: runs"), std::string::npos) << none.Error();
@@ -90,7 +71,7 @@ TEST(LiveStoreFailures, FilesThatAreNotItsOwnAreRefusedUntouched) {
         SCOPED_TRACE(c.sql);
         CTempProgramFolder folder;
         const std::string path = folder.PathOf(kLiveDatabaseName);
-        RunSql(path, c.sql);
+        RunSqlOn(path, c.sql);
         const std::string before = folder.ReadFile(kLiveDatabaseName);
         CLiveStore store;
         EXPECT_FALSE(store.Open(path));
@@ -123,7 +104,7 @@ TEST(LiveStoreFailures, LinksAreNotFollowed) {
         std::string::npos)
         << store.LastError();
     EXPECT_FALSE(folder.Exists("elsewhere.sqlite"));
-    RunSql(target, "");
+    RunSqlOn(target, "");
     EXPECT_FALSE(store.Open(path));
     EXPECT_NE(store.LastError().find("it is a symbolic link."), std::string::npos)
         << store.LastError();
@@ -157,7 +138,7 @@ constexpr char kVersion1[] =
 TEST(LiveStoreDemand, AVersion1HistoryIsMigratedWithItsRunsKept) {
     CTempProgramFolder folder;
     const std::string path = folder.PathOf(kLiveDatabaseName);
-    RunSql(path, kVersion1);
+    RunSqlOn(path, kVersion1);
     CLiveStore store;
     ASSERT_TRUE(store.Open(path)) << store.LastError();
     EXPECT_EQ(store.SchemaVersion(), 2);
@@ -172,7 +153,7 @@ TEST(LiveStoreDemand, AFailedMigrationLeavesTheFileAtItsVersion) {
     CTempProgramFolder folder;
     const std::string path = folder.PathOf(kLiveDatabaseName);
     // A table of the next version's name already there: its step fails half-way.
-    RunSql(path, std::string(kVersion1) + "CREATE TABLE pageviews(x);");
+    RunSqlOn(path, std::string(kVersion1) + "CREATE TABLE pageviews(x);");
     CLiveStore store;
     EXPECT_FALSE(store.Open(path));
     EXPECT_NE(store.LastError().find("cannot be used"), std::string::npos) << store.LastError();
@@ -290,7 +271,7 @@ TEST(LiveStorePastRuns, ARunThatCannotBeReadSaysWhy) {
     ASSERT_TRUE(store.Open(path)) << store.LastError();
     const int64_t r1 = store.BeginRun("seo", "seo", "s", 100);
     store.FinishRun(r1, 110, false);
-    RunSql(path, "DROP TABLE suggestions");
+    RunSqlOn(path, "DROP TABLE suggestions");
     const CFound<std::vector<CLiveStoredQuery>> q = store.RunQueries(r1);
     ASSERT_TRUE(q.Failed());
     EXPECT_NE(q.Error().find("no such table: suggestions"), std::string::npos) << q.Error();

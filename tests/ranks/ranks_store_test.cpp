@@ -3,6 +3,7 @@
 #include "ranks/ranks_lookup.h"
 #include "ranks/ranks_store.h"
 #include "ranks_fixtures.h"
+#include "support/sqlite_files.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -434,36 +434,15 @@ TEST(RanksDates, FromHttpDates) {
     EXPECT_EQ(TodayUtc().size(), 10u);
 }
 
-// Makes a database as another program (or a damaged copy) would have it, with the raw API.
-void MakeDatabase(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* e = dir ? readdir(dir) : nullptr)
-        if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
-    if (dir)
-        closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Rows of the right version with NULLs where a date, an id and a time belong: read, they are
 // said to be damaged; never read through.
 TEST_F(RanksStore, SnapshotRowsWithNullsAreReportedNotRead) {
-    MakeDatabase(DbPath(), "CREATE TABLE snapshots(id INTEGER PRIMARY KEY, list TEXT, list_date "
-                           "TEXT, list_id TEXT, imported_at TEXT, row_count INTEGER, "
-                           "source_bytes INTEGER);"
-                           "INSERT INTO snapshots(list) VALUES('tranco');"
-                           "INSERT INTO snapshots(list) VALUES('majestic');"
-                           "PRAGMA user_version=1;");
+    RunSqlOn(DbPath(), "CREATE TABLE snapshots(id INTEGER PRIMARY KEY, list TEXT, list_date "
+                       "TEXT, list_id TEXT, imported_at TEXT, row_count INTEGER, "
+                       "source_bytes INTEGER);"
+                       "INSERT INTO snapshots(list) VALUES('tranco');"
+                       "INSERT INTO snapshots(list) VALUES('majestic');"
+                       "PRAGMA user_version=1;");
     auto store = OpenStore();
     ASSERT_TRUE(store);
     for (EList list : {EList::Tranco, EList::Majestic}) {
@@ -501,7 +480,7 @@ TEST_F(RanksStore, MissingSnapshotTableIsAnErrorNotAnAbsentSite) {
     const CImportResult t = ImportText(*store, EList::Tranco, Tranco(1500), "2026-12-16");
     ASSERT_TRUE(t.ok) << t.error;
     EXPECT_TRUE(store->Lookup({"example.co.uk"}).error.empty());
-    MakeDatabase(DbPath(), "DROP TABLE tranco_" + std::to_string(t.snapshot.id));
+    RunSqlOn(DbPath(), "DROP TABLE tranco_" + std::to_string(t.snapshot.id));
     const CRows<CDomainFigures> f = store->Lookup({"example.co.uk"});
     EXPECT_FALSE(f.at(0).trancoRank);
     EXPECT_NE(f.error.find("ranks.sqlite is damaged"), std::string::npos) << f.error;
@@ -521,7 +500,7 @@ TEST_F(RanksStore, ForeignFilesAreRefusedAndLeftAsTheyWere) {
     for (const char* sql : cases) {
         SCOPED_TRACE(sql);
         ::unlink(DbPath().c_str());
-        MakeDatabase(DbPath(), sql);
+        RunSqlOn(DbPath(), sql);
         const std::string before = ReadAll(DbPath());
         std::string error;
         EXPECT_FALSE(CRanksStore::Open(DbPath(), error));
@@ -547,17 +526,17 @@ TEST_F(RanksStore, DanglingLinkIsSaidToBeOne) {
 // A file of the first version (no history, no count of skipped rows) in a folder that cannot be
 // written cannot be migrated: its lists are still read as they are, and nothing is changed.
 TEST_F(RanksStore, FirstVersionFileInAReadOnlyFolderIsReadAsItIs) {
-    MakeDatabase(DbPath(),
-                 "CREATE TABLE snapshots(id INTEGER PRIMARY KEY, list TEXT NOT NULL, list_date "
-                 "TEXT NOT NULL, list_id TEXT NOT NULL DEFAULT '', imported_at TEXT NOT NULL, "
-                 "row_count INTEGER NOT NULL, source_bytes INTEGER NOT NULL DEFAULT 0);"
-                 "CREATE INDEX snapshots_list ON snapshots(list, id);"
-                 "INSERT INTO snapshots VALUES(1, 'tranco', '2026-11-02', 'X5Q4', "
-                 "'2026-11-02T08:00:00Z', 2, 40);"
-                 "CREATE TABLE tranco_1(rank INTEGER NOT NULL, domain TEXT NOT NULL);"
-                 "INSERT INTO tranco_1 VALUES(1, 'google.com'), (7, 'example.co.uk');"
-                 "CREATE INDEX tranco_1_domain ON tranco_1(domain);"
-                 "PRAGMA journal_mode=WAL; PRAGMA user_version=1;");
+    RunSqlOn(DbPath(),
+             "CREATE TABLE snapshots(id INTEGER PRIMARY KEY, list TEXT NOT NULL, list_date "
+             "TEXT NOT NULL, list_id TEXT NOT NULL DEFAULT '', imported_at TEXT NOT NULL, "
+             "row_count INTEGER NOT NULL, source_bytes INTEGER NOT NULL DEFAULT 0);"
+             "CREATE INDEX snapshots_list ON snapshots(list, id);"
+             "INSERT INTO snapshots VALUES(1, 'tranco', '2026-11-02', 'X5Q4', "
+             "'2026-11-02T08:00:00Z', 2, 40);"
+             "CREATE TABLE tranco_1(rank INTEGER NOT NULL, domain TEXT NOT NULL);"
+             "INSERT INTO tranco_1 VALUES(1, 'google.com'), (7, 'example.co.uk');"
+             "CREATE INDEX tranco_1_domain ON tranco_1(domain);"
+             "PRAGMA journal_mode=WAL; PRAGMA user_version=1;");
     const std::string before = ReadAll(DbPath());
     CNoDacOverride asUser;
     ASSERT_EQ(chmod(m_folder.Folder().c_str(), 0555), 0);

@@ -3,6 +3,7 @@
 #include "ranks_fixtures.h"
 #include "support/fixture_server.h"
 #include "support/gate.h"
+#include "support/program_run.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +13,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 
-extern char** environ;
-
 namespace {
 
-struct CRunResult {
-    int status = -1;
-    std::string out, err;
-};
+using CRunResult = CProgramRun;
 
 class UpdateListsCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A copy of the program in the temporary folder: that is its program and data folder.
-        m_exe = m_folder.PathOf("lexoria");
-        std::filesystem::copy_file(LEXORIA_EXE, m_exe);
         const std::string zip = ZipOf({{"top-1m.csv", TrancoCsv(2500, {{4, "example.co.uk"}})}});
         m_server.On("/top-1m.csv.zip", [zip](const httplib::Request&, httplib::Response& r) {
             r.set_header("Last-Modified", "Fri, 18 Dec 2026 06:00:00 GMT");
@@ -46,84 +38,27 @@ protected:
                                "/top-1m-id\nmajestic = " + m_server.BaseUrl() + majesticPath +
                                "\n");
     }
-    // Started with posix_spawn, not QProcess: under ThreadSanitizer QProcess's vfork-like
-    // clone leaves this thread unchecked for the rest of the run. Output goes to files, so
-    // nothing here has to read pipes while the program runs.
     CRunResult Start(const std::vector<std::string>& extraEnv = {}) {
         return Finish(Spawn(extraEnv));
     }
     // The run in a shell that first runs the given command (a limit, say).
     CRunResult StartAfter(const std::string& shellCommand) {
-        return Finish(
-            Spawn({}, {"/bin/sh", "-c", shellCommand + "; exec \"$0\" --update-lists", m_exe}));
+        return Finish(Spawn(
+            {}, {"/bin/sh", "-c", shellCommand + "; exec \"$0\" --update-lists", m_program.Exe()}));
     }
     pid_t Spawn(const std::vector<std::string>& extraEnv, std::vector<std::string> args = {}) {
-        const std::string_view replaced[] = {"DISPLAY",        "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                             "HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                             "XDG_RUNTIME_DIR"};
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string_view entry = *e;
-            if (std::find(std::begin(replaced), std::end(replaced),
-                          entry.substr(0, entry.find('='))) == std::end(replaced))
-                env.emplace_back(entry);
-        }
-        const std::string home = m_folder.Folder();
-        env.push_back("HOME=" + home);
-        env.push_back("XDG_CONFIG_HOME=" + home + "config");
-        env.push_back("XDG_DATA_HOME=" + home + "data");
-        env.push_back("XDG_RUNTIME_DIR=" + home);
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
         if (args.empty())
-            args = {m_exe, "--update-lists"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string outPath = m_folder.PathOf("run.out"),
-                          errPath = m_folder.PathOf("run.err");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "--update-lists did not start: " << std::strerror(rc);
-            return -1;
-        }
-        return pid;
+            args = {m_program.Exe(), "--update-lists"};
+        return m_program.Start(args, extraEnv);
     }
-    CRunResult Finish(pid_t pid) {
-        CRunResult r;
-        if (pid < 0)
-            return r;
-        int status = 0;
-        if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "--update-lists did not end";
-            return r;
-        }
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = m_folder.ReadFile("run.out");
-        r.err = m_folder.ReadFile("run.err");
-        return r;
-    }
+    CRunResult Finish(pid_t pid) { return m_program.Finish(pid); }
 
     CTempProgramFolder m_folder;
     // Gates outlive the server's handlers that wait at them.
     CGate m_gate, m_halfSent;
     CFixtureServer m_server;
-    std::string m_exe;
+    // A copy of the program in the temporary folder: that is its program and data folder.
+    CProgramCopy m_program{LEXORIA_EXE, m_folder.Folder()};
 };
 
 TEST_F(UpdateListsCli, UpdatesEveryListWithoutADisplay) {
@@ -259,7 +194,7 @@ TEST_F(UpdateListsCli, RanksLooksSitesUpAndWritesTheTabsCsv) {
     PointAt("/majestic_million.csv");
     // Without lists: status 1; without sites or with an unknown option: 2.
     const auto run = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), m_exe);
+        args.insert(args.begin(), m_program.Exe());
         return Finish(Spawn({}, args));
     };
     CRunResult none = run({"--ranks", "example.co.uk"});

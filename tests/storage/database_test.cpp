@@ -1,16 +1,14 @@
 // The SQLite helper: statements, transactions, migrations and the open rules, on real files.
 #include "storage/database.h"
 #include "support/file_cases.h"
+#include "support/sqlite_files.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
-#include <dirent.h>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -21,33 +19,6 @@ namespace {
 const CSchema kSchema{{"CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);",
                        "ALTER TABLE notes ADD COLUMN pinned INTEGER NOT NULL DEFAULT 0;"},
                       {"notes"}};
-
-// Makes a database the way another program (or an older one) would, with the raw API.
-void MakeDatabase(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
-// Every file of a folder with its bytes: what an open must leave as it was.
-std::map<std::string, std::string> FolderBytes(const std::string& folder) {
-    std::map<std::string, std::string> out;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* e = dir ? readdir(dir) : nullptr) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        std::ifstream in(folder + name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        out[name] = bytes.str();
-    }
-    if (dir)
-        closedir(dir);
-    return out;
-}
 
 class Storage : public ::testing::Test {
 protected:
@@ -128,9 +99,9 @@ TEST_F(Storage, TransactionsRollBackUnlessCommitted) {
 
 TEST_F(Storage, MigratesStepByStepInOneTransaction) {
     // A file of version 1 gets step 2; its rows stay; WAL mode is on.
-    MakeDatabase(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
-                         "INSERT INTO notes(body) VALUES('old');"
-                         "PRAGMA user_version=1;");
+    RunSqlOn(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+                     "INSERT INTO notes(body) VALUES('old');"
+                     "PRAGMA user_version=1;");
     CStorageError error;
     {
         CDatabase db = OpenNotes(error);
@@ -173,32 +144,32 @@ TEST_F(Storage, RefusedFilesAreLeftExactlyAsTheyWere) {
          EStorageFault::Sqlite, true},
         {"a truncated database",
          [this](const std::string& path) {
-             MakeDatabase(path, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
-                                "PRAGMA user_version=2;");
+             RunSqlOn(path, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+                            "PRAGMA user_version=2;");
              m_folder.WriteFile("notes.sqlite", m_folder.ReadFile("notes.sqlite").substr(0, 50));
          },
          EStorageFault::Sqlite, true},
         {"a newer version",
          [](const std::string& path) {
-             MakeDatabase(path, "CREATE TABLE later(x); PRAGMA user_version=3;");
+             RunSqlOn(path, "CREATE TABLE later(x); PRAGMA user_version=3;");
          },
          EStorageFault::Newer, false},
         {"another program's database",
          [](const std::string& path) {
-             MakeDatabase(path, "CREATE TABLE contacts(name TEXT); INSERT INTO contacts "
-                                "VALUES('Ada');");
+             RunSqlOn(path, "CREATE TABLE contacts(name TEXT); INSERT INTO contacts "
+                            "VALUES('Ada');");
          },
          EStorageFault::Foreign, false},
         {"our version without our tables",
          [](const std::string& path) {
-             MakeDatabase(path, "CREATE TABLE other(x); PRAGMA user_version=2;");
+             RunSqlOn(path, "CREATE TABLE other(x); PRAGMA user_version=2;");
          },
          EStorageFault::Foreign, false},
         // An older version is checked for the tables its own steps made before it is
         // migrated: a migration would write into another program's file.
         {"an older version without its tables",
          [](const std::string& path) {
-             MakeDatabase(path, "CREATE TABLE other(x); PRAGMA user_version=1;");
+             RunSqlOn(path, "CREATE TABLE other(x); PRAGMA user_version=1;");
          },
          EStorageFault::Foreign, false},
     };
@@ -245,7 +216,7 @@ TEST_F(Storage, SpecialFilesAndLinks) {
     EXPECT_FALSE(m_folder.Exists("elsewhere/notes.sqlite"));
 
     // A link to a database is followed, unless the rules say not to.
-    MakeDatabase(target, "");
+    RunSqlOn(target, "");
     EXPECT_FALSE(OpenNotes(error, {.followLinks = false}));
     EXPECT_EQ(error.fault, EStorageFault::NotRegular);
     EXPECT_TRUE(OpenNotes(error)) << error.message;
@@ -262,7 +233,7 @@ TEST_F(Storage, EmptyFileBecomesANewDatabase) {
 }
 
 TEST_F(Storage, LockedFileIsReportedAsBusy) {
-    MakeDatabase(Path(), "CREATE TABLE t(x)"); // a rollback-journal file, as others keep them
+    RunSqlOn(Path(), "CREATE TABLE t(x)"); // a rollback-journal file, as others keep them
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(Path().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -276,8 +247,8 @@ TEST_F(Storage, LockedFileIsReportedAsBusy) {
 // A caller's stop ends the wait for another connection's lock, however long the wait allowed:
 // the open fails as stopped (not as a file in use) and the file is left as it was.
 TEST_F(Storage, AStopEndsTheWaitForALock) {
-    MakeDatabase(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT, pinned INTEGER NOT "
-                         "NULL DEFAULT 0); PRAGMA user_version=2;");
+    RunSqlOn(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT, pinned INTEGER NOT "
+                     "NULL DEFAULT 0); PRAGMA user_version=2;");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(Path().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -357,9 +328,9 @@ TEST_F(Storage, ReadOnlyFilesAndFoldersAreReadWhenAllowed) {
 // An older file that cannot be written cannot be migrated: it is read as it is only by a store
 // that says it can read that version, and then says which version it holds.
 TEST_F(Storage, OlderFilesThatCannotBeWrittenAreReadOnlyWhereTheStoreCan) {
-    MakeDatabase(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
-                         "INSERT INTO notes(body) VALUES('held');"
-                         "PRAGMA journal_mode=WAL; PRAGMA user_version=1;");
+    RunSqlOn(Path(), "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+                     "INSERT INTO notes(body) VALUES('held');"
+                     "PRAGMA journal_mode=WAL; PRAGMA user_version=1;");
     OpenFolderToOthers(m_folder.Folder());
     ASSERT_EQ(chmod(m_folder.Folder().c_str(), 0555), 0);
     const std::map<std::string, std::string> before = FolderBytes(m_folder.Folder());
