@@ -3,6 +3,10 @@
 # map cannot drift from the tree it describes.
 root="$1"
 doc="$root/docs/architecture.md"
+if [ ! -r "$doc" ]; then
+    echo "no docs/architecture.md under '$root'"
+    exit 1
+fi
 missing=""
 for p in $(grep -oE '`(src|tests|docs|fuzz|bench|scripts)/[A-Za-z0-9_./<>*-]*`' "$doc" | tr -d '`' | sort -u); do
     case "$p" in *'<'*|*'*'*) continue ;; esac
