@@ -111,6 +111,8 @@ struct RanksPage : ::testing::Test {
     }
     void WaitForReads() {
         ASSERT_TRUE(WaitUntil([&] { return !page->IsReading(); }));
+        // The figures' arrival changed texts and sizes: let the layouts they asked for run.
+        ProcessEvents();
     }
     // Go, and the figures it looks up on its worker.
     void Go() {
