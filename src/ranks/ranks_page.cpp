@@ -637,10 +637,15 @@ void CRanksPage::OnChart() {
         Prompter().Beep();
         return;
     }
-    // The history is read on a worker: a busy database must not hold up the window.
+    // The history is read on a worker: a busy database must not hold up the window. Only the
+    // newest press is shown: an older read still waiting is stopped, and its answer dropped.
+    if (m_chartStop)
+        *m_chartStop = true;
     auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_chartStop = stop;
+    const uint64_t ticket = ++m_chartTicket;
     AppWorkers().Start(
-        [this, link = GetLink(), hosts, path = DatabasePath(), stop] {
+        [this, link = GetLink(), hosts, path = DatabasePath(), stop, ticket] {
             std::string error;
             std::vector<CRankSeries> series;
             if (std::unique_ptr<CRanksStore> store = CRanksStore::Open(path, error, stop.get())) {
@@ -652,8 +657,9 @@ void CRanksPage::OnChart() {
                         series.push_back(std::move(s));
                 }
             }
-            link->Queue([this, series = std::move(series), error]() mutable {
-                ShowChart(std::move(series), error);
+            link->Queue([this, series = std::move(series), error, ticket]() mutable {
+                if (ticket == m_chartTicket)
+                    ShowChart(std::move(series), error);
             });
         },
         [stop] { *stop = true; });

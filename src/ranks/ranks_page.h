@@ -9,6 +9,7 @@
 #include "ranks/ranks_update.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,4 +123,6 @@ private:
     QPushButton* m_openSite = nullptr;
     QPushButton* m_chartButton = nullptr;
     CRankChartWindow* m_chart = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_chartStop; // the newest chart read's
+    uint64_t m_chartTicket = 0;                     // which chart read is the newest
 };

@@ -327,6 +327,33 @@ TEST_F(RanksPage, ChartShowsTheSelectedSitesHistory) {
     EXPECT_NE(folder.ReadFile("chart.svg").find("<svg"), std::string::npos);
 }
 
+// Chart pressed again while the first press still waits for a locked file: the first read is
+// stopped (its worker ends with the file still locked) and only the newest press is drawn.
+TEST_F(RanksPage, OnlyTheNewestChartPressIsDrawn) {
+    Open();
+    Paste("example.co.uk\nsite10.example\n");
+    Go();
+    Update();
+    ASSERT_EQ(page->Model()->rowCount(), 2);
+    CLockedDatabase other(folder.PathOf("ranks.sqlite"));
+    ASSERT_TRUE(other.Held());
+    page->Results()->selectRow(0);
+    Button("ranksChartButton")->click();
+    page->Results()->selectRow(1);
+    Button("ranksChartButton")->click();
+    EXPECT_TRUE(WaitUntil([] { return AppWorkers().Running() == 1u; }))
+        << "the older read still waits";
+    other.Release();
+    WaitForNoWorkers();
+    ProcessEvents();
+    ASSERT_NE(page->Chart(), nullptr);
+    const std::vector<CRankSeries>& series = page->Chart()->View()->Series();
+    ASSERT_FALSE(series.empty());
+    for (const CRankSeries& s : series)
+        EXPECT_EQ(s.label.rfind("site10.example, ", 0), 0u) << s.label;
+    EXPECT_EQ(Text("ranksStatus").find("cannot be read"), std::string::npos) << Text("ranksStatus");
+}
+
 TEST_F(RanksPage, FiguresSurviveARestartAndTheChangeColumnFollows) {
     Open();
     Update();
