@@ -6,6 +6,7 @@
 #include "ranks/ranks_import.h"
 #include "ranks/ranks_lookup.h"
 #include "ranks/ranks_store.h"
+#include "ranks_bench_data.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -31,23 +31,10 @@ struct CBenchFiles {
         char tmpl[] = "/tmp/lexoria-ranks-bench-XXXXXX";
         folder = std::string(mkdtemp(tmpl)) + "/";
         csv = folder + "top-1m.csv";
-        // Names shaped like the real list's: a label or two and a suffix.
-        std::mt19937 rng(12345);
-        static const char* const tlds[] = {"com", "net", "org", "de", "co.uk", "io", "ru", "jp"};
-        std::uniform_int_distribution<int> len(4, 14), letter(0, 25), tld(0, 7), sub(0, 9);
+        domains = BenchDomainNames(kRows);
         std::ofstream out(csv, std::ios::binary);
-        domains.reserve(kRows);
-        for (int i = 1; i <= kRows; ++i) {
-            std::string d;
-            if (sub(rng) == 0)
-                d = "cdn.";
-            const int n = len(rng);
-            for (int k = 0; k < n; ++k)
-                d += static_cast<char>('a' + letter(rng));
-            d += std::to_string(i % 97) + "." + tlds[tld(rng)];
-            out << i << ',' << d << "\r\n";
-            domains.push_back(std::move(d));
-        }
+        for (int i = 1; i <= kRows; ++i)
+            out << i << ',' << domains[static_cast<size_t>(i - 1)] << "\r\n";
     }
     ~CBenchFiles() { std::filesystem::remove_all(folder); }
 };
@@ -132,27 +119,7 @@ void BM_Lookup10000Sites(benchmark::State& state) {
         store = CRanksStore::Open(db, error);
         ImportListFile(*store, {EList::Tranco, f.csv, false, {"2026-12-18", "", 0}, 2, 0});
     }
-    // Sites as typed: full addresses, www., sub-pages of listed names (the registrable
-    // fallback), and names not in the list.
-    std::vector<std::string> sites;
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> pick(0, kRows - 1), kind(0, 3);
-    for (int i = 0; i < kLookups; ++i) {
-        const std::string& d = f.domains[static_cast<size_t>(pick(rng))];
-        switch (kind(rng)) {
-        case 0:
-            sites.push_back("https://www." + d + "/page?x=1");
-            break;
-        case 1:
-            sites.push_back("blog." + d);
-            break;
-        case 2:
-            sites.push_back("missing" + std::to_string(i) + ".example");
-            break;
-        default:
-            sites.push_back(d);
-        }
-    }
+    const std::vector<std::string> sites = BenchSitesAsTyped(f.domains, kLookups);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(LookupSites(*store, sites));

@@ -4,6 +4,7 @@
 // the 10 000 (the figure printed, and its ratio to the goal).
 #include "ranks/ranks_lookup.h"
 #include "ranks/ranks_store.h"
+#include "ranks_bench_data.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,19 +33,9 @@ struct CBenchStore {
         store = CRanksStore::Open(folder + "ranks.sqlite", error);
         if (!store)
             return;
-        // Names shaped like the real lists': a label or two and a suffix; each list holds the
-        // same names in another order, as the real lists mostly overlap.
+        // Each list holds the same names in another order, as the real lists mostly overlap.
+        domains = BenchDomainNames(kRows);
         std::mt19937 rng(12345);
-        static const char* const tlds[] = {"com", "net", "org", "de", "co.uk", "io", "ru", "jp"};
-        std::uniform_int_distribution<int> len(4, 14), letter(0, 25), tld(0, 7), sub(0, 9);
-        domains.reserve(kRows);
-        for (int i = 1; i <= kRows; ++i) {
-            std::string d = sub(rng) == 0 ? "cdn." : "";
-            const int n = len(rng);
-            for (int k = 0; k < n; ++k)
-                d += static_cast<char>('a' + letter(rng));
-            domains.push_back(d + std::to_string(i % 97) + "." + tlds[tld(rng)]);
-        }
         std::vector<std::string> shuffled = domains;
         std::string tranco, majestic =
                                 "GlobalRank,TldRank,Domain,TLD,RefSubNets,RefIPs,IDN_Domain,"
@@ -109,27 +100,7 @@ void BM_Lookup10000SitesInFourLists(benchmark::State& state) {
         state.SkipWithError(b.error.c_str());
         return;
     }
-    // Sites as typed: full addresses with www., sub-pages of listed names (the registrable
-    // fallback), names in no list, and plain names.
-    std::vector<std::string> sites;
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> pick(0, kRows - 1), kind(0, 3);
-    for (int i = 0; i < kLookups; ++i) {
-        const std::string& d = b.domains[static_cast<size_t>(pick(rng))];
-        switch (kind(rng)) {
-        case 0:
-            sites.push_back("https://www." + d + "/page?x=1");
-            break;
-        case 1:
-            sites.push_back("blog." + d);
-            break;
-        case 2:
-            sites.push_back("missing" + std::to_string(i) + ".example");
-            break;
-        default:
-            sites.push_back(d);
-        }
-    }
+    const std::vector<std::string> sites = BenchSitesAsTyped(b.domains, kLookups);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         CRows<CSiteFigures> found = LookupSites(*b.store, sites);
