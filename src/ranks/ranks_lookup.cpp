@@ -188,17 +188,21 @@ int64_t ChangeValue(const CDomainFigures& f) {
     return *f.trancoPrevRank - *f.trancoRank;
 }
 
-std::string ChangeText(const CDomainFigures& f) {
+std::string ChangeText(const CDomainFigures& f, const CChangeWords& words) {
     if (!f.trancoRank || !f.trancoHasPrev)
         return {};
     if (!f.trancoPrevRank)
         return "new";
     const int64_t d = ChangeValue(f);
     if (d > 0)
-        return "\u25B2 " + std::to_string(d);
+        return words.up + std::to_string(d);
     if (d < 0)
-        return "\u25BC " + std::to_string(-d);
-    return "=";
+        return words.down + std::to_string(-d);
+    return words.same;
+}
+
+std::string ChangeText(const CDomainFigures& f) {
+    return ChangeText(f, {"\u25B2 ", "\u25BC ", "="});
 }
 
 bool ColumnList(ERanksColumn column, EList& list) {

@@ -37,6 +37,14 @@ std::string DomainText(const CSiteFigures& f);
 // "▲ 12" (the rank rose by 12), "▼ 3", "=" (unchanged), "new" (not in the previous list);
 // empty without a current rank or a previous list.
 std::string ChangeText(const CDomainFigures& f);
+// The change in given words: rose, fell (each followed by the places) and unchanged; "new"
+// and empty as ChangeText.
+struct CChangeWords {
+    const char* up;
+    const char* down;
+    const char* same;
+};
+std::string ChangeText(const CDomainFigures& f, const CChangeWords& words);
 // Signed change for sorting: positive when the rank rose; 0 when there is none.
 int64_t ChangeValue(const CDomainFigures& f);
 

@@ -38,16 +38,7 @@ std::optional<int64_t> NumberOf(const CSiteFigures& f, int column) {
 // The arrows are pictures to a screen reader, which would say "black up-pointing triangle"
 // or nothing; the figures behind them say it in words.
 std::string CRanksModel::ChangeWords(const CDomainFigures& f) {
-    if (!f.trancoRank || !f.trancoHasPrev)
-        return {};
-    if (!f.trancoPrevRank)
-        return "new";
-    const int64_t d = ChangeValue(f);
-    if (d > 0)
-        return "up " + std::to_string(d);
-    if (d < 0)
-        return "down " + std::to_string(-d);
-    return "unchanged";
+    return ChangeText(f, {"up ", "down ", "unchanged"});
 }
 
 std::string CRanksModel::CellAccessibleText(int row, int column) const {
